@@ -1,0 +1,30 @@
+# Sourced by the other scripts: installs what the build needs on a fresh
+# Debian machine, then knows where the builds go.
+
+# Debian packages the build and the tests need, by the file or command that
+# shows each is there.
+student_need() {
+  local missing=()
+  command -v cmake >/dev/null || missing+=(cmake)
+  command -v g++ >/dev/null || missing+=(g++)
+  command -v make >/dev/null || missing+=(make)
+  [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
+  [ -f /usr/include/gmock/gmock.h ] || missing+=(libgmock-dev)
+  for extra in "$@"; do
+    case "$extra" in
+      *:*) command -v "${extra%%:*}" >/dev/null || missing+=("${extra#*:}") ;;
+      *) missing+=("$extra") ;;
+    esac
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}" >&2
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  if ! command -v apt-get >/dev/null; then
+    echo "Please install: ${missing[*]}" >&2
+    return 1
+  fi
+  $sudo apt-get update -qq >&2 && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+}
+
+student_jobs() { nproc 2>/dev/null || echo 2; }

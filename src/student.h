@@ -1,0 +1,87 @@
+// The map of the program: the record, the list, and one line per operation.
+//
+// The whole state is one class of students: a singly linked list of `Student`
+// records and two counts (students, courses), owned by the main loop and handed
+// to each operation. Every text the operations write is GBK.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr int kMaxCourses = 6;  // the size of `score`
+inline constexpr int kNameSize = 12;   // 11 bytes of name and the terminating zero
+
+struct Student {
+  std::int32_t num;         // student number; need not be unique
+  char name[kNameSize];     // one word, no white space, never empty
+  float score[kMaxCourses]; // the first course-count elements are in use
+  float sum;                // total; 0 until choice 3 or a load sets it
+  float aver;               // sum / course count, as last computed or loaded
+  Student* next;            // null in the last record
+};
+
+// --- Console front end (frontend.cpp) ---------------------------------------
+
+// Menu: write the menu screen and read a choice. The end of input reads as 0;
+// input that forms no 32-bit number reads as kInvalidChoice (its line dropped).
+int Menu();
+inline constexpr int kInvalidChoice = -1;
+
+// run_program: the main loop, from the first menu to choice 0; returns the exit
+// status (0). It owns the list and frees it before it returns.
+int run_program();
+
+// --- Records (records.cpp) ---------------------------------------------------
+
+// new_record: one zeroed record from the heap, or null when memory runs out.
+Student* new_record();
+
+// Freelist: release every record of a list. Null is an empty list.
+void Freelist(Student* head);
+
+// Constuct: read n records of m scores from the keyboard, in entry order.
+// Returns null for n < 1; also null, having released what it built, when the
+// input ends or memory runs out before the last value (the entry is abandoned).
+Student* Constuct(int n, int m);
+
+// Constuct1: a list of n blank records (only `next` set); null for n < 1 or
+// when memory runs out. m has no effect.
+Student* Constuct1(int n, int m);
+
+// --- Reports (reports.cpp) ---------------------------------------------------
+
+// Print: the listing: separator, one record line per record, separator.
+// Writes nothing for an empty list.
+void Print(Student* head, int students, int courses);
+
+// Searchingnum / Searchingname: read a key and show every record that matches,
+// or the not-found line; always end with a separator line.
+void Searchingnum(Student* head, int students, int courses);
+void Searchingname(Student* head, int students, int courses);
+
+// avgtotalofstd: each course's total and average over the class (choice 2).
+void avgtotalofstd(Student* head, int students, int courses);
+
+// avgtotalofcse: compute, store and show each student's sum and aver (choice 3).
+void avgtotalofcse(Student* head, int students, int courses);
+
+// Datasanalysis: per course, how many students fall into each score band.
+void Datasanalysis(Student* head, int students, int courses);
+
+// --- Ordering (ordering.cpp) -------------------------------------------------
+// Each relinks the same records and returns the new head; null stays null.
+
+Student* dscdbyscore(Student* head, int students);  // sum, highest first, stable
+Student* ascdbyscore(Student* head, int students);  // sum, lowest first, stable
+Student* Sortingnum(Student* head);                 // num ascending, equal ones reversed
+Student* Sortingname(Student* head, int students);  // name in unsigned byte order, stable
+
+// --- Score file (scorefile.cpp) ----------------------------------------------
+
+// WritetoFile: save the class to "student.txt", replacing the old file only
+// once the new one is whole on disk.
+void WritetoFile(Student* head, int students, int courses);
+
+// ReadfromFile: load "student.txt". On success stores the file's counts and
+// returns the new list (the caller discards `head`); on any failure reports it
+// and returns `head` unchanged with the counts untouched.
+Student* ReadfromFile(Student* head, int* students, int* courses);

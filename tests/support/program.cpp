@@ -1,0 +1,156 @@
+#include "program.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <utmp.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+  std::string pattern = (fs::temp_directory_path() / "student-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  // Tests may leave read-only directories behind; make them removable first.
+  for (auto& entry : fs::recursive_directory_iterator(path_, ignored))
+    if (entry.is_directory(ignored)) fs::permissions(entry.path(), fs::perms::owner_all, ignored);
+  fs::permissions(path_, fs::perms::owner_all, ignored);
+  fs::remove_all(path_, ignored);
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  if (!out) ADD_FAILURE() << "cannot write " << path;
+}
+
+namespace {
+
+// Waits for the child, killing it if it runs far longer than any test needs.
+int wait_for(pid_t pid) {
+  using namespace std::chrono;
+  auto deadline = steady_clock::now() + seconds(120);
+  int status = 0;
+  for (;;) {
+    pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) break;
+    if (steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      ADD_FAILURE() << "the program did not finish in time";
+      break;
+    }
+    std::this_thread::sleep_for(milliseconds(2));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::optional<std::string> score_file_in(const TempDir& dir) {
+  std::string path = dir.file("student.txt");
+  if (!fs::is_regular_file(path)) return std::nullopt;
+  return read_file(path);
+}
+
+}  // namespace
+
+Outcome run_in(const TempDir& dir, const std::string& input) {
+  std::string in_path = dir.path() + "/../" + fs::path(dir.path()).filename().string() + ".in";
+  std::string out_path = in_path.substr(0, in_path.size() - 3) + ".out";
+  write_file(in_path, input);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int in = open(in_path.c_str(), O_RDONLY);
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || chdir(dir.path().c_str()) != 0) _exit(127);
+    dup2(in, 0);
+    dup2(out, 1);
+    execl(STUDENT_PROGRAM, STUDENT_PROGRAM, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  Outcome o;
+  o.status = wait_for(pid);
+  o.out = read_file(out_path);
+  o.score_file = score_file_in(dir);
+  unlink(in_path.c_str());
+  unlink(out_path.c_str());
+  return o;
+}
+
+Outcome run_program(const std::string& input, const std::optional<std::string>& score_file) {
+  TempDir dir;
+  if (score_file) write_file(dir.file("student.txt"), *score_file);
+  return run_in(dir, input);
+}
+
+Outcome run_on_terminal(const std::string& input) {
+  TempDir dir;
+  // Echo and output processing are turned off before the program starts, so
+  // the bytes read back are exactly the ones it wrote.
+  int master = -1;
+  int slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+    ADD_FAILURE() << "openpty failed";
+    return {};
+  }
+  termios t;
+  tcgetattr(slave, &t);
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  tcsetattr(slave, TCSANOW, &t);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(master);
+    if (login_tty(slave) != 0 || chdir(dir.path().c_str()) != 0) _exit(127);
+    execl(STUDENT_PROGRAM, STUDENT_PROGRAM, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(slave);
+  Outcome o;
+  if (pid < 0) {
+    ADD_FAILURE() << "forkpty failed";
+    return o;
+  }
+  // Type the input line by line, as a user would, reading what arrives.
+  std::size_t typed = 0;
+  char buf[4096];
+  for (;;) {
+    if (typed < input.size()) {
+      std::size_t end = input.find('\n', typed);
+      end = end == std::string::npos ? input.size() : end + 1;
+      if (write(master, input.data() + typed, end - typed) > 0) typed = end;
+    }
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, typed < input.size() ? 20 : 2000) <= 0) {
+      if (typed < input.size()) continue;
+      break;
+    }
+    long n = read(master, buf, sizeof buf);
+    if (n <= 0) break;  // the program has ended and closed the terminal
+    o.out.append(buf, static_cast<std::size_t>(n));
+  }
+  close(master);
+  o.status = wait_for(pid);
+  o.score_file = score_file_in(dir);
+  return o;
+}

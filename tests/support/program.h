@@ -1,0 +1,41 @@
+// Runs the built program as a user would: in a fresh directory, with the
+// given standard input, and collects its bytes.
+#pragma once
+
+#include <optional>
+#include <string>
+
+struct Outcome {
+  std::string out;                      // standard output, byte for byte
+  int status = -1;                      // exit status; -1 if it did not exit normally
+  std::optional<std::string> score_file;  // "student.txt" afterwards, if present
+};
+
+// A fresh directory, removed with its contents at the end of the scope.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& bytes);
+
+// Runs the program in `dir` with standard input from a file holding `input`
+//, standard output to a file.
+Outcome run_in(const TempDir& dir, const std::string& input);
+
+// The same in a new directory that holds `score_file` as "student.txt" when given.
+Outcome run_program(const std::string& input,
+                    const std::optional<std::string>& score_file = std::nullopt);
+
+// Runs the program on a pseudo-terminal (echo and output processing off), typing
+// `input`; returns everything the terminal received.
+Outcome run_on_terminal(const std::string& input);

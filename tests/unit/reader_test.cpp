@@ -1,0 +1,246 @@
+// The one value reader: what each kind of read takes, what it leaves in the
+// input, and what it refuses.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "capture.h"
+#include "console.h"
+#include "gbk.h"
+#include "screens.h"
+
+namespace {
+
+std::string rest(Reader& in) { return in.buf.substr(in.pos); }
+
+struct IntCase {
+  const char* input;
+  int width;
+  Got got;
+  std::int32_t value;  // when got == value
+  const char* rest;
+};
+
+TEST(ReadInt, TakesTheNumberAndLeavesTheRest) {
+  const IntCase cases[] = {
+      {"42", 0, Got::value, 42, ""},
+      {"  \n\t-7 x", 0, Got::value, -7, " x"},
+      {"+2\n", 0, Got::value, 2, "\n"},
+      {"007", 0, Got::value, 7, ""},
+      {"\r\n\v\f 5", 0, Got::value, 5, ""},
+      {"12abc", 0, Got::value, 12, "abc"},
+      {"101Wang", 0, Got::value, 101, "Wang"},
+      {"2147483647", 0, Got::value, 2147483647, ""},
+      {"-2147483648", 0, Got::value, INT32_MIN, ""},
+      {"-0", 0, Got::value, 0, ""},
+      // The score file's 12-character fields.
+      {"000000000101x", 12, Got::value, 101, "x"},
+      {"-00000000007 ", 12, Got::value, -7, " "},
+      {"1234567890123", 12, Got::bad, 0, "3"},
+      {"  12345678901", 12, Got::bad, 0, ""},
+  };
+  for (const IntCase& c : cases) {
+    SCOPED_TRACE(c.input);
+    Reader in = Reader::from_string(c.input);
+    std::int32_t v = -99;
+    EXPECT_EQ(read_int(in, v, c.width), c.got);
+    if (c.got == Got::value) {
+      EXPECT_EQ(v, c.value);
+    }
+    EXPECT_EQ(rest(in), c.rest);
+  }
+}
+
+TEST(ReadInt, RefusesWhatIsNoNumberOrDoesNotFit) {
+  const IntCase cases[] = {
+      {"2147483648", 0, Got::bad, 0, ""},
+      {"-2147483649", 0, Got::bad, 0, ""},
+      {"99999999999999999999999999 1", 0, Got::bad, 0, " 1"},
+      {"abc", 0, Got::bad, 0, "abc"},
+      {"+x", 0, Got::bad, 0, "+x"},
+      {"- 5", 0, Got::bad, 0, "- 5"},
+      {"", 0, Got::end, 0, ""},
+      {" \n\t ", 0, Got::end, 0, ""},
+  };
+  for (const IntCase& c : cases) {
+    SCOPED_TRACE(c.input);
+    Reader in = Reader::from_string(c.input);
+    std::int32_t v = -99;
+    EXPECT_EQ(read_int(in, v, c.width), c.got);
+    EXPECT_EQ(v, -99) << "a refused read must not store a value";
+    EXPECT_EQ(rest(in), c.rest);
+  }
+}
+
+struct FloatCase {
+  const char* input;
+  int width;
+  bool specials;
+  Got got;
+  float value;
+  const char* rest;
+};
+
+TEST(ReadFloat, DecimalNumbersAsScanfTakesThem) {
+  const FloatCase cases[] = {
+      {"72.5", 0, false, Got::value, 72.5f, ""},
+      {" -.5 ", 0, false, Got::value, -0.5f, " "},
+      {"+1.", 0, false, Got::value, 1.0f, ""},
+      {"85.4", 0, false, Got::value, 85.4f, ""},
+      {"1e2x", 0, false, Got::value, 100.0f, "x"},
+      {"2.5E-1", 0, false, Got::value, 0.25f, ""},
+      {"12e", 0, false, Got::value, 12.0f, "e"},
+      {"12e+", 0, false, Got::value, 12.0f, "e+"},
+      {"12e+q", 0, false, Got::value, 12.0f, "e+q"},
+      {"1.5.3", 0, false, Got::value, 1.5f, ".3"},
+      {"0x10", 0, false, Got::value, 0.0f, "x10"},
+      {"1e-50", 0, false, Got::value, 0.0f, ""},
+      {"123456789012345", 12, false, Got::value, 123456789012.0f, "345"},
+      {"1e39", 0, true, Got::value, INFINITY, ""},
+      {"inf", 0, true, Got::value, INFINITY, ""},
+      {"-INF 1", 0, true, Got::value, -INFINITY, " 1"},
+      {"infinity", 0, true, Got::value, INFINITY, "inity"},
+  };
+  for (const FloatCase& c : cases) {
+    SCOPED_TRACE(c.input);
+    Reader in = Reader::from_string(c.input);
+    float v = -99;
+    EXPECT_EQ(read_float(in, v, c.width, c.specials), c.got);
+    EXPECT_EQ(v, c.value);
+    EXPECT_EQ(rest(in), c.rest);
+  }
+}
+
+TEST(ReadFloat, NanOnlyInTheScoreFile) {
+  for (const char* text : {"nan", "-nan", "NaN"}) {
+    Reader in = Reader::from_string(text);
+    float v = 0;
+    EXPECT_EQ(read_float(in, v, 12, true), Got::value) << text;
+    EXPECT_TRUE(std::isnan(v)) << text;
+    EXPECT_EQ(std::signbit(v), text[0] == '-') << text;
+  }
+}
+
+TEST(ReadFloat, RefusesWhatIsNoNumberOrNotFinite) {
+  const FloatCase cases[] = {
+      {".", 0, false, Got::bad, 0, "."},
+      {"-.e5", 0, false, Got::bad, 0, "-.e5"},
+      {"abc", 0, false, Got::bad, 0, "abc"},
+      {"inf", 0, false, Got::bad, 0, "inf"},
+      {"nan", 0, false, Got::bad, 0, "nan"},
+      {"1e39", 0, false, Got::bad, 0, ""},
+      {"-1e39", 0, false, Got::bad, 0, ""},
+      {"   ", 0, false, Got::end, 0, ""},
+  };
+  for (const FloatCase& c : cases) {
+    SCOPED_TRACE(c.input);
+    Reader in = Reader::from_string(c.input);
+    float v = -99;
+    EXPECT_EQ(read_float(in, v, c.width, c.specials), c.got);
+    EXPECT_EQ(v, -99);
+    EXPECT_EQ(rest(in), c.rest);
+  }
+}
+
+TEST(ReadWord, TakesOneWordKeepsABoundedPrefix) {
+  struct Case {
+    const char* input;
+    int width;
+    std::size_t keep;
+    const char* word;
+    std::size_t length;
+    const char* rest;
+  };
+  const Case cases[] = {
+      {"  Wang rest", 0, 64, "Wang", 4, " rest"},
+      {"a\tb", 0, 64, "a", 1, "\tb"},
+      {"name\r\n", 0, 64, "name", 4, "\r\n"},
+      {"abcdefghijklmn", 12, 64, "abcdefghijkl", 12, "mn"},
+      {"abcdefghijklmnopqrst x", 0, 12, "abcdefghijkl", 20, " x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    Reader in = Reader::from_string(c.input);
+    std::string word;
+    std::size_t length = 0;
+    EXPECT_EQ(read_word(in, word, length, c.width, c.keep), Got::value);
+    EXPECT_EQ(word, c.word);
+    EXPECT_EQ(length, c.length);
+    EXPECT_EQ(rest(in), c.rest);
+  }
+  Reader empty = Reader::from_string(" \n");
+  std::string word;
+  std::size_t length = 0;
+  EXPECT_EQ(read_word(empty, word, length), Got::end);
+}
+
+TEST(DropLine, DropsUpToAndIncludingTheLineFeed) {
+  Reader in = Reader::from_string("abc def\nnext");
+  drop_line(in);
+  EXPECT_EQ(rest(in), "next");
+  drop_line(in);
+  EXPECT_EQ(rest(in), "");
+  EXPECT_EQ(in.peek(), -1);
+}
+
+// The keyboard dialogue: a bad value is reported, its line dropped, and the
+// same value asked for again.
+TEST(Ask, ReportsBadValuesAndAsksAgain) {
+  const std::string prompt = gbk(screens::indent);
+  const std::string bad = gbk(screens::bad);
+  {
+    Console console("x 9\n-3 y\n");
+    std::int32_t v = 0;
+    EXPECT_TRUE(ask_int(v));
+    EXPECT_EQ(v, -3);
+    EXPECT_TRUE(SameBytes(console.output(), prompt + bad + prompt));
+    EXPECT_EQ(console.unread(), " y\n");
+  }
+  {
+    Console console("7\n6\n");
+    std::int32_t v = 0;
+    EXPECT_TRUE(ask_int(v, 6));
+    EXPECT_EQ(v, 6);
+    EXPECT_TRUE(SameBytes(console.output(), prompt + bad + prompt));
+  }
+  {
+    Console console("1e39 5\n72.5");
+    float v = 0;
+    EXPECT_TRUE(ask_float(v));
+    EXPECT_EQ(v, 72.5f);
+  }
+}
+
+TEST(Ask, NamesUpToElevenBytes) {
+  char name[12] = "";
+  {
+    Console console("abcdefghijkl more\nabcdefghijk\n");
+    EXPECT_TRUE(ask_name(name));
+    EXPECT_STREQ(name, "abcdefghijk");
+    EXPECT_TRUE(SameBytes(console.output(), gbk(screens::indent + screens::bad + screens::indent)));
+  }
+  {
+    // Five Chinese characters are 10 GBK bytes and fit; six (12 bytes) do not.
+    Console console(gbk("张三李四王五\n张三李四王\n"));
+    EXPECT_TRUE(ask_name(name));
+    EXPECT_EQ(std::string(name), gbk("张三李四王"));
+  }
+}
+
+TEST(Ask, EndOfInputEndsTheDialogue) {
+  Console console("  \n");
+  std::int32_t v = 0;
+  float f = 0;
+  char name[12];
+  EXPECT_FALSE(ask_int(v));
+  EXPECT_FALSE(ask_float(f));
+  EXPECT_FALSE(ask_name(name));
+  // A stray character before the end is a bad value; then the end is met.
+  Console stray("x");
+  EXPECT_FALSE(ask_int(v));
+  EXPECT_TRUE(SameBytes(stray.output(), gbk(screens::indent + screens::bad + screens::indent)));
+}
+
+}  // namespace
