@@ -42,9 +42,13 @@ bool is_terminal(int fd) {
 #endif
 }
 
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
+bool is_digit(int c) {
+  return c >= '0' && c <= '9';
+}
 
-int lower(int c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+int lower(int c) {
+  return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+}
 
 // Skips white space; false when the input ends first.
 bool skip_space(Reader& in) {
@@ -257,7 +261,9 @@ void drop_line(Reader& in) {
 
 // --- Keyboard dialogue -------------------------------------------------------
 
-void say_bad_input() { line("\t\t\t输入有误!"); }
+void say_bad_input() {
+  line("\t\t\t输入有误!");
+}
 
 namespace {
 
@@ -319,7 +325,9 @@ bool on_terminal() {
 constexpr char kTitle[] = "学生成绩管理系统  By Kesvar";
 
 #ifdef _WIN32
-HANDLE console_out() { return GetStdHandle(STD_OUTPUT_HANDLE); }
+HANDLE console_out() {
+  return GetStdHandle(STD_OUTPUT_HANDLE);
+}
 
 WORD& saved_attributes() {
   static WORD attributes = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE;
@@ -411,4 +419,6 @@ void separator() {
   line(text);
 }
 
-void indent() { screen().put("\t\t\t"); }
+void indent() {
+  screen().put("\t\t\t");
+}

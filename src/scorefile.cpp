@@ -3,4 +3,6 @@
 #include "student.h"
 
 void WritetoFile(Student*, int, int) {}
-Student* ReadfromFile(Student* head, int*, int*) { return head; }
+Student* ReadfromFile(Student* head, int*, int*) {
+  return head;
+}

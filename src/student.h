@@ -11,12 +11,12 @@ inline constexpr int kMaxCourses = 6;  // the size of `score`
 inline constexpr int kNameSize = 12;   // 11 bytes of name and the terminating zero
 
 struct Student {
-  std::int32_t num;         // student number; need not be unique
-  char name[kNameSize];     // one word, no white space, never empty
-  float score[kMaxCourses]; // the first course-count elements are in use
-  float sum;                // total; 0 until choice 3 or a load sets it
-  float aver;               // sum / course count, as last computed or loaded
-  Student* next;            // null in the last record
+  std::int32_t num;          // student number; need not be unique
+  char name[kNameSize];      // one word, no white space, never empty
+  float score[kMaxCourses];  // the first course-count elements are in use
+  float sum;                 // total; 0 until choice 3 or a load sets it
+  float aver;                // sum / course count, as last computed or loaded
+  Student* next;             // null in the last record
 };
 
 // --- Console front end (frontend.cpp) ---------------------------------------

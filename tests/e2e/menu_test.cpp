@@ -40,7 +40,8 @@ TEST(Menu, ChoicesOfTheMainLoop) {
   const Session sessions[] = {
       {"quit", "0\n", menu() + screens::farewell()},
       {"quit after spaces and blank lines", "  \n\n  0", menu() + screens::farewell()},
-      {"fourteen is invalid", "14\n0\n", menu() + screens::invalid() + menu() + screens::farewell()},
+      {"fourteen is invalid", "14\n0\n",
+       menu() + screens::invalid() + menu() + screens::farewell()},
       {"minus one is invalid", "-1\n0\n",
        menu() + screens::invalid() + menu() + screens::farewell()},
       {"a plus sign is allowed", "+11\n0\n", menu() + "\n\n\n" + menu() + screens::farewell()},

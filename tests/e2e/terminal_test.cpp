@@ -21,12 +21,12 @@ TEST(Terminal, CommandsStandWhereTheScreensNeedThem) {
   EXPECT_EQ(o.status, 0);
   using namespace screens;
   const std::string title_menu = kTitle + menu();
-  std::string expected = kColours +                                             // once, at start
-                         title_menu + kClear + "\n\n\n" +                       // choice 11
+  std::string expected = kColours +                        // once, at start
+                         title_menu + kClear + "\n\n\n" +  // choice 11
                          title_menu + kClear + entry_heading() + indent + indent +  // choice 1
-                         kClear +                                               // after entry
-                         title_menu + kClear + invalid() +                      // choice 14
-                         title_menu + kClear + farewell() + kReset;             // choice 0
+                         kClear +                                                   // after entry
+                         title_menu + kClear + invalid() +                          // choice 14
+                         title_menu + kClear + farewell() + kReset;                 // choice 0
   EXPECT_TRUE(SameBytes(o.out, gbk(expected)));
 }
 

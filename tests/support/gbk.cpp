@@ -61,12 +61,23 @@ std::string spelled(std::string_view gbk_bytes) {
   std::string out;
   for (char c : readable(gbk_bytes)) {
     switch (c) {
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\x1b': out += "\\e"; break;
-      case '\a': out += "\\a"; break;
-      default: out += c;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\x1b':
+        out += "\\e";
+        break;
+      case '\a':
+        out += "\\a";
+        break;
+      default:
+        out += c;
     }
   }
   return out;

@@ -39,8 +39,7 @@ TestList::TestList(const std::vector<RecordSpec>& specs) {
       if (is_space(static_cast<unsigned char>(s->name[i])))
         return ::testing::AssertionFailure() << "record " << n << ": white space in name";
   }
-  if (n != count)
-    return ::testing::AssertionFailure() << n << " records, expected " << count;
+  if (n != count) return ::testing::AssertionFailure() << n << " records, expected " << count;
   return ::testing::AssertionSuccess();
 }
 

@@ -6,8 +6,8 @@
 #include <string>
 
 struct Outcome {
-  std::string out;                      // standard output, byte for byte
-  int status = -1;                      // exit status; -1 if it did not exit normally
+  std::string out;                        // standard output, byte for byte
+  int status = -1;                        // exit status; -1 if it did not exit normally
   std::optional<std::string> score_file;  // "student.txt" afterwards, if present
 };
 

@@ -32,9 +32,13 @@ std::string menu() {
          row("0.  退出", 52) + sep + "\n\n\n\n" + "\t\t\t*****************请选择功能（序号）:";
 }
 
-std::string farewell() { return "\n\n\n" + sep + "\t\t\t感谢您的使用!\n" + sep; }
+std::string farewell() {
+  return "\n\n\n" + sep + "\t\t\t感谢您的使用!\n" + sep;
+}
 
-std::string invalid() { return "\n\n\n" + sep + "\t\t\t输入有误!\n" + sep; }
+std::string invalid() {
+  return "\n\n\n" + sep + "\t\t\t输入有误!\n" + sep;
+}
 
 std::string entry_heading() {
   return sep + "\t\t\t请输入学生人数(人数小于30):\n" + indent +

@@ -13,7 +13,9 @@
 
 namespace {
 
-std::string rest(Reader& in) { return in.buf.substr(in.pos); }
+std::string rest(Reader& in) {
+  return in.buf.substr(in.pos);
+}
 
 struct IntCase {
   const char* input;
@@ -125,14 +127,10 @@ TEST(ReadFloat, NanOnlyInTheScoreFile) {
 
 TEST(ReadFloat, RefusesWhatIsNoNumberOrNotFinite) {
   const FloatCase cases[] = {
-      {".", 0, false, Got::bad, 0, "."},
-      {"-.e5", 0, false, Got::bad, 0, "-.e5"},
-      {"abc", 0, false, Got::bad, 0, "abc"},
-      {"inf", 0, false, Got::bad, 0, "inf"},
-      {"nan", 0, false, Got::bad, 0, "nan"},
-      {"1e39", 0, false, Got::bad, 0, ""},
-      {"-1e39", 0, false, Got::bad, 0, ""},
-      {"   ", 0, false, Got::end, 0, ""},
+      {".", 0, false, Got::bad, 0, "."},     {"-.e5", 0, false, Got::bad, 0, "-.e5"},
+      {"abc", 0, false, Got::bad, 0, "abc"}, {"inf", 0, false, Got::bad, 0, "inf"},
+      {"nan", 0, false, Got::bad, 0, "nan"}, {"1e39", 0, false, Got::bad, 0, ""},
+      {"-1e39", 0, false, Got::bad, 0, ""},  {"   ", 0, false, Got::end, 0, ""},
   };
   for (const FloatCase& c : cases) {
     SCOPED_TRACE(c.input);
