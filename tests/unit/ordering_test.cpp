@@ -1,0 +1,333 @@
+// The four orderings: the same records relinked, in exactly the order each
+// promises (stable by total and name, equal numbers reversed, NaN totals fixed).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "lists.h"
+#include "student.h"
+
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+enum class Op { dscd, ascd, num, name };
+
+const char* op_name(Op op) {
+  switch (op) {
+    case Op::dscd:
+      return "dscdbyscore";
+    case Op::ascd:
+      return "ascdbyscore";
+    case Op::num:
+      return "Sortingnum";
+    case Op::name:
+      return "Sortingname";
+  }
+  return "?";
+}
+
+Student* apply(Op op, Student* head, int students) {
+  switch (op) {
+    case Op::dscd:
+      return dscdbyscore(head, students);
+    case Op::ascd:
+      return ascdbyscore(head, students);
+    case Op::num:
+      return Sortingnum(head);
+    case Op::name:
+      return Sortingname(head, students);
+  }
+  return head;
+}
+
+// A record's contents apart from its link, to show that ordering changes nothing else.
+std::vector<unsigned char> contents(const Student* s) {
+  Student copy;
+  std::memcpy(&copy, s, sizeof copy);
+  copy.next = nullptr;
+  std::vector<unsigned char> bytes(sizeof copy);
+  std::memcpy(bytes.data(), &copy, sizeof copy);
+  return bytes;
+}
+
+// Orders `list` with `op` and checks the result: a whole chain of the very same
+// records, in the order `expected` gives (indices into the building order), each
+// record's contents untouched. The list keeps owning the records.
+void expect_order(Op op, TestList& list, const std::vector<std::size_t>& expected,
+                  int students = -1) {
+  const int n = static_cast<int>(list.records.size());
+  std::vector<std::vector<unsigned char>> before;
+  for (const Student* s : list.records) before.push_back(contents(s));
+
+  list.head = apply(op, list.head, students < 0 ? n : students);
+
+  ASSERT_TRUE(IsChain(list.head, n));
+  std::vector<Student*> want;
+  for (std::size_t i : expected) want.push_back(list.records[i]);
+  EXPECT_EQ(in_order(list.head), want);
+  for (std::size_t i = 0; i < list.records.size(); ++i)
+    EXPECT_EQ(contents(list.records[i]), before[i]) << "record " << i << " changed";
+}
+
+RecordSpec record(int num, const std::string& name, float sum = 0) {
+  RecordSpec spec;
+  spec.num = num;
+  spec.name = name;
+  spec.sum = sum;
+  return spec;
+}
+
+std::vector<RecordSpec> with_totals(const std::vector<float>& totals) {
+  std::vector<RecordSpec> specs;
+  for (std::size_t i = 0; i < totals.size(); ++i)
+    specs.push_back(record(static_cast<int>(i + 1), "r" + std::to_string(i), totals[i]));
+  return specs;
+}
+
+std::vector<RecordSpec> with_numbers(const std::vector<std::int32_t>& numbers) {
+  std::vector<RecordSpec> specs;
+  for (std::size_t i = 0; i < numbers.size(); ++i)
+    specs.push_back(record(numbers[i], "r" + std::to_string(i)));
+  return specs;
+}
+
+std::vector<RecordSpec> with_names(const std::vector<std::string>& names) {
+  std::vector<RecordSpec> specs;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    specs.push_back(record(static_cast<int>(i + 1), names[i]));
+  return specs;
+}
+
+TEST(Ordering, EmptyListStaysEmpty) {
+  for (Op op : {Op::dscd, Op::ascd, Op::num, Op::name}) {
+    SCOPED_TRACE(op_name(op));
+    EXPECT_EQ(apply(op, nullptr, 0), nullptr);
+    EXPECT_EQ(apply(op, nullptr, 5), nullptr);
+  }
+}
+
+TEST(Ordering, OneRecordComesBackAlone) {
+  for (Op op : {Op::dscd, Op::ascd, Op::num, Op::name}) {
+    SCOPED_TRACE(op_name(op));
+    TestList list({record(7, "Al", 12)});
+    expect_order(op, list, {0});
+  }
+}
+
+struct TotalsCase {
+  const char* what;
+  Op op;
+  std::vector<float> totals;  // in list order
+  std::vector<std::size_t> expected;
+};
+
+TEST(Ordering, ByTotal) {
+  // W, X, Y, Z are records 0 to 3.
+  const TotalsCase cases[] = {
+      {"equal totals keep their order", Op::dscd, {250, 250}, {0, 1}},
+      {"equal totals keep their order", Op::ascd, {250, 250}, {0, 1}},
+      {"W 300 X 250 Y 400 Z 250", Op::dscd, {300, 250, 400, 250}, {2, 0, 1, 3}},
+      {"W 300 X 250 Y 400 Z 250", Op::ascd, {300, 250, 400, 250}, {1, 3, 0, 2}},
+      {"W 80 X 70 Y 90 Z 60", Op::ascd, {80, 70, 90, 60}, {3, 1, 0, 2}},
+      {"already in order", Op::ascd, {1, 2, 3, 4, 5}, {0, 1, 2, 3, 4}},
+      {"already in order", Op::dscd, {5, 4, 3, 2, 1}, {0, 1, 2, 3, 4}},
+      {"reversed", Op::ascd, {5, 4, 3, 2, 1}, {4, 3, 2, 1, 0}},
+      {"reversed", Op::dscd, {1, 2, 3, 4, 5}, {4, 3, 2, 1, 0}},
+      {"a NaN total never moves and is never passed",
+       Op::ascd,
+       {5, 1, kNaN, 3, 9, 2},
+       {1, 0, 2, 5, 3, 4}},
+      {"a NaN total never moves and is never passed",
+       Op::dscd,
+       {1, 5, kNaN, 3, 9, 2},
+       {1, 0, 2, 4, 3, 5}},
+      {"NaN first and last", Op::ascd, {kNaN, 3, 1, kNaN}, {0, 2, 1, 3}},
+      {"NaN totals only", Op::dscd, {kNaN, kNaN, kNaN}, {0, 1, 2}},
+      {"infinities at the ends", Op::ascd, {kInf, -kInf, 0, 1}, {1, 2, 3, 0}},
+      {"infinities at the ends", Op::dscd, {-kInf, 0, kInf, 1}, {2, 3, 1, 0}},
+      {"plus and minus zero are equal", Op::ascd, {0.0f, -0.0f, 0.0f}, {0, 1, 2}},
+      {"plus and minus zero are equal", Op::dscd, {-0.0f, 0.0f}, {0, 1}},
+      {"totals as close as single precision allows",
+       Op::dscd,
+       {1.0f, std::nextafter(1.0f, 2.0f), 1.0f},
+       {1, 0, 2}},
+  };
+  for (const TotalsCase& c : cases) {
+    SCOPED_TRACE(std::string(op_name(c.op)) + ": " + c.what);
+    TestList list(with_totals(c.totals));
+    expect_order(c.op, list, c.expected);
+  }
+}
+
+TEST(Ordering, StudentCountHasNoEffect) {
+  for (int students : {0, 1, 2, 100, -3}) {
+    SCOPED_TRACE(students);
+    {
+      TestList list(with_totals({300, 250, 400, 250}));
+      expect_order(Op::dscd, list, {2, 0, 1, 3}, students);
+    }
+    {
+      TestList list(with_totals({300, 250, 400, 250}));
+      expect_order(Op::ascd, list, {1, 3, 0, 2}, students);
+    }
+    {
+      TestList list(with_names({"d", "c", "b", "a"}));
+      expect_order(Op::name, list, {3, 2, 1, 0}, students);
+    }
+  }
+}
+
+struct NumbersCase {
+  const char* what;
+  std::vector<std::int32_t> numbers;
+  std::vector<std::size_t> expected;
+};
+
+TEST(Ordering, ByNumber) {
+  const NumbersCase cases[] = {
+      {"equal numbers come out reversed", {5, 5}, {1, 0}},
+      {"V 5 W 3 X 5 Y 1 Z 3", {5, 3, 5, 1, 3}, {3, 4, 1, 2, 0}},
+      {"the extremes of 32 bits", {-1, 2147483647, -2147483647 - 1, 0}, {2, 0, 3, 1}},
+      {"ascending already", {1, 2, 3, 4}, {0, 1, 2, 3}},
+      {"descending", {4, 3, 2, 1}, {3, 2, 1, 0}},
+  };
+  for (const NumbersCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestList list(with_numbers(c.numbers));
+    expect_order(Op::num, list, c.expected);
+  }
+}
+
+TEST(Ordering, ByNumberTwiceRestoresTheOrderOfEqualNumbers) {
+  TestList list(with_numbers({5, 5}));
+  expect_order(Op::num, list, {1, 0});
+  expect_order(Op::num, list, {0, 1});
+
+  TestList more(with_numbers({5, 3, 5, 1, 3}));
+  expect_order(Op::num, more, {3, 4, 1, 2, 0});
+  expect_order(Op::num, more, {3, 1, 4, 0, 2});
+}
+
+TEST(Ordering, ByNameInUnsignedByteOrder) {
+  TestList list(with_names({
+      "\xD5\xC5",  // 1 张
+      "\xD5\xC2",  // 2 章
+      "li",        // 3
+      "\xC0\xEE",  // 4 李
+      "Li",        // 5
+      "Bob",       // 6
+      "bob",       // 7
+      "bo",        // 8
+      "ann",       // 9
+      "Li",        // 10
+  }));
+  // Bob, Li, Li, ann, bo, bob, li, 李, 章, 张 (records counted from 1 above).
+  expect_order(Op::name, list, {5, 4, 9, 8, 7, 6, 2, 3, 1, 0});
+}
+
+TEST(Ordering, ByNameDigitsAndFullLength) {
+  TestList list(with_names({"b", "10", "1", "\x81\x40", "A", "abcdefghijk", "abcdefghij"}));
+  expect_order(Op::name, list, {2, 1, 4, 6, 5, 0, 3});
+}
+
+TEST(Ordering, AnOrderStaysForTheNextOrdering) {
+  // Totals all 0, as after entry: ordering by total keeps the number order.
+  TestList list(with_numbers({3, 1, 2}));
+  expect_order(Op::num, list, {1, 2, 0});
+  expect_order(Op::dscd, list, {1, 2, 0});
+  expect_order(Op::ascd, list, {1, 2, 0});
+  expect_order(Op::name, list, {0, 1, 2});  // names r0, r1, r2
+}
+
+// --- Every permutation, against a simple model -------------------------------
+// The model orders a copy of the record pointers with std::stable_sort. A NaN
+// total splits the list: it stays in place and each side is ordered on its own.
+
+std::vector<Student*> model(Op op, std::vector<Student*> rs) {
+  auto by_bytes = [](const Student* a, const Student* b) {
+    const auto* x = reinterpret_cast<const unsigned char*>(a->name);
+    const auto* y = reinterpret_cast<const unsigned char*>(b->name);
+    return std::lexicographical_compare(x, x + std::strlen(a->name), y, y + std::strlen(b->name));
+  };
+  switch (op) {
+    case Op::num:
+      std::reverse(rs.begin(), rs.end());
+      std::stable_sort(rs.begin(), rs.end(),
+                       [](const Student* a, const Student* b) { return a->num < b->num; });
+      return rs;
+    case Op::name:
+      std::stable_sort(rs.begin(), rs.end(), by_bytes);
+      return rs;
+    case Op::dscd:
+    case Op::ascd: {
+      auto first = rs.begin();
+      for (;;) {
+        auto nan =
+            std::find_if(first, rs.end(), [](const Student* s) { return std::isnan(s->sum); });
+        if (op == Op::ascd)
+          std::stable_sort(first, nan, [](auto* a, auto* b) { return a->sum < b->sum; });
+        else
+          std::stable_sort(first, nan, [](auto* a, auto* b) { return a->sum > b->sum; });
+        if (nan == rs.end()) return rs;
+        first = nan + 1;
+      }
+    }
+  }
+  return rs;
+}
+
+// Runs `op` on every arrangement of the first k specs, for k from 0 to all.
+void every_permutation(Op op, const std::vector<RecordSpec>& specs) {
+  for (std::size_t k = 0; k <= specs.size(); ++k) {
+    std::vector<std::size_t> perm(k);
+    std::iota(perm.begin(), perm.end(), 0);
+    do {
+      std::vector<RecordSpec> arranged;
+      for (std::size_t i : perm) arranged.push_back(specs[i]);
+      TestList list(arranged);
+      std::vector<Student*> want = model(op, list.records);
+      list.head = apply(op, list.head, static_cast<int>(k));
+      ASSERT_TRUE(IsChain(list.head, static_cast<int>(k)));
+      std::vector<Student*> got = in_order(list.head);
+      if (got != want) {
+        std::string shown;
+        for (std::size_t i : perm) shown += std::to_string(i) + " ";
+        FAIL() << op_name(op) << " on arrangement " << shown;
+      }
+    } while (std::next_permutation(perm.begin(), perm.end()));
+  }
+}
+
+TEST(Ordering, EveryPermutationByTotal) {
+  const std::vector<std::vector<float>> sets = {
+      {2, 1, 2, 3, 1},        {250, 250, 250, 250, 250},
+      {kNaN, 1, 2, 1, kNaN},  {kInf, -kInf, 0.0f, -0.0f, kInf},
+      {3, kNaN, -kInf, 3, 0},
+  };
+  for (const auto& totals : sets) {
+    every_permutation(Op::ascd, with_totals(totals));
+    every_permutation(Op::dscd, with_totals(totals));
+  }
+}
+
+TEST(Ordering, EveryPermutationByNumber) {
+  every_permutation(Op::num, with_numbers({5, 3, 5, 1, 3}));
+  every_permutation(Op::num, with_numbers({-2147483647 - 1, 2147483647, 0, 0, -1}));
+  every_permutation(Op::num, with_numbers({9, 9, 9, 9}));
+}
+
+TEST(Ordering, EveryPermutationByName) {
+  every_permutation(Op::name, with_names({"Li", "li", "Li", "\xC0\xEE", "L"}));
+  every_permutation(Op::name, with_names({"\xD5\xC5", "\xD5\xC2", "\xD5\xC5", "a", "Z"}));
+}
+
+}  // namespace
