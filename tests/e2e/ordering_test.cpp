@@ -14,7 +14,7 @@ using screens::menu;
 using screens::sep;
 
 // Three students, two courses; two share the number 103. Totals stay 0 (no choice 3).
-const std::string kClass = "1\n3 2\n103 Wang 85 90\n101 李 60 72.5\n103 张 70 80\n";
+const std::string kClass = "1\n3 2\n103 张 70 80\n101 李 60 72.5\n103 Wang 85 90\n";
 
 const std::string kWang = "\t\t\t103\tWang\t85\t90\t0\t0\n";
 const std::string kLi = "\t\t\t101\t李\t60\t72\t0\t0\n";
@@ -39,7 +39,8 @@ TEST(OrderingChoices, HeadingThenTheReorderedListing) {
   std::string start = menu() + screens::entry_heading();
   for (int i = 0; i < 3 * (2 + 2); ++i) start += screens::indent;
   start += menu();
-  const std::string by_number = kLi + kZhang + kWang;  // equal numbers reversed
+  // Entered as 张, 李, Wang: each ordering gives another order.
+  const std::string by_number = kLi + kWang + kZhang;  // equal numbers reversed
   const std::string by_name = kWang + kLi + kZhang;    // ASCII, then GBK codes: 李 C0EE, 张 D5C5
   const Session sessions[] = {
       {"6: by number", kClass + "6\n0\n",
@@ -53,7 +54,7 @@ TEST(OrderingChoices, HeadingThenTheReorderedListing) {
        start + ordered(kName, by_name) + menu() + ordered(kAscd, by_name) + menu() +
            screens::farewell()},
       {"6 twice: equal numbers back in entry order", kClass + "6\n6\n0\n",
-       start + ordered(kNum, by_number) + menu() + ordered(kNum, kLi + kWang + kZhang) + menu() +
+       start + ordered(kNum, by_number) + menu() + ordered(kNum, kLi + kZhang + kWang) + menu() +
            screens::farewell()},
       {"the order stays for the listing", kClass + "6\n11\n0\n",
        start + ordered(kNum, by_number) + menu() + "\n\n\n" + sep + by_number + sep + menu() +
