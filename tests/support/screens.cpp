@@ -4,9 +4,6 @@
 
 namespace screens {
 
-const std::string sep = "\t\t\t" + std::string(78, '*') + "\n";
-const std::string indent = "\t\t\t";
-const std::string bad = "\t\t\t输入有误!\n";
 
 namespace {
 

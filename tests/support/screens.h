@@ -6,9 +6,10 @@
 
 namespace screens {
 
-extern const std::string sep;     // separator line, line feed included
-extern const std::string indent;  // prompt indent
-extern const std::string bad;     // the bad-input line
+// Inline, so that they are ready before any test file's own globals that use them.
+inline const std::string sep = "\t\t\t" + std::string(78, '*') + "\n";  // separator line
+inline const std::string indent = "\t\t\t";                             // prompt indent
+inline const std::string bad = "\t\t\t输入有误!\n";                     // the bad-input line
 
 std::string menu();      // the whole menu screen, ending with the choice prompt
 std::string farewell();  // what choice 0 writes after the cleared screen
