@@ -1,10 +1,23 @@
 // Reports: the listing, the searches, the totals and the score-band statistics.
+//
+// Scores, totals and averages are single precision: every sum and every
+// division below is done in float, and a value becomes a double only when it
+// is shown.
 #include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "console.h"
 #include "student.h"
 
 namespace {
+
+// How many elements of `score` a course count puts in use: never more than
+// the record holds, none for a count of 0 or less.
+int courses_in_use(int courses) {
+  return std::clamp(courses, 0, kMaxCourses);
+}
 
 // The record line: number, name, each score, total, and the average computed
 // now from the total (never the stored `aver`), tab-separated, whole numbers.
@@ -15,7 +28,7 @@ void record_line(const Student& s, int courses) {
   w.put('\t');
   w.put(s.name);
   w.put('\t');
-  for (int j = 0; j < std::min(courses, kMaxCourses); ++j) {
+  for (int j = 0; j < courses_in_use(courses); ++j) {
     w.put_fixed(s.score[j], 0);
     w.put('\t');
   }
@@ -23,6 +36,30 @@ void record_line(const Student& s, int courses) {
   w.put('\t');
   w.put_fixed(s.sum / static_cast<float>(courses), 0);
   w.put('\n');
+}
+
+// One line of the totals: "\t\t\t<what> <n>:    sum=<total> , aver=<average>".
+void total_line(std::string_view what, int n, float sum, float aver) {
+  Writer& w = screen();
+  w.put("\t\t\t");
+  w.put(what);
+  w.put(' ');
+  w.put_int(n);
+  w.put(":    sum=");
+  w.put_fixed(sum, 0);
+  w.put(" , aver=");
+  w.put_fixed(aver, 0);
+  w.put('\n');
+}
+
+// The end of a search: the not-found line when nothing matched (and there was
+// something to look at), then the closing separator.
+void close_search(bool looked, bool found) {
+  if (looked && !found) {
+    indent();
+    line("未找到!");
+  }
+  separator();
 }
 
 }  // namespace
@@ -34,8 +71,117 @@ void Print(Student* head, int, int courses) {
   separator();
 }
 
-void Searchingnum(Student*, int, int) {}
-void Searchingname(Student*, int, int) {}
-void avgtotalofstd(Student*, int, int) {}
-void avgtotalofcse(Student*, int, int) {}
-void Datasanalysis(Student*, int, int) {}
+// Searchingnum: the key is one 32-bit number. A key that is no such number is
+// reported and its line dropped, and no record is compared; the end of input
+// just closes the search.
+void Searchingnum(Student* head, int, int courses) {
+  indent();
+  std::int32_t key = 0;
+  switch (read_int(keyboard(), key)) {
+    case Got::bad:
+      drop_line(keyboard());
+      say_bad_input();
+      [[fallthrough]];
+    case Got::end:
+      separator();
+      return;
+    case Got::value:
+      break;
+  }
+  bool found = false;
+  for (const Student* s = head; s != nullptr; s = s->next) {
+    if (s->num != key) continue;
+    record_line(*s, courses);
+    found = true;
+  }
+  close_search(head != nullptr, found);
+}
+
+// Searchingname: the key is one word, matched exactly against whole names.
+// Only a bounded prefix of the word is kept: a word longer than any name can
+// be (kNameSize bytes or more) matches nothing, however it begins.
+void Searchingname(Student* head, int, int courses) {
+  indent();
+  std::string key;
+  std::size_t length = 0;
+  if (read_word(keyboard(), key, length, 0, kNameSize) != Got::value) {
+    separator();
+    return;
+  }
+  const bool can_match = length < kNameSize;
+  bool found = false;
+  for (const Student* s = head; s != nullptr && can_match; s = s->next) {
+    if (std::string_view(s->name) != key) continue;
+    record_line(*s, courses);
+    found = true;
+  }
+  close_search(head != nullptr, found);
+}
+
+void avgtotalofstd(Student* head, int students, int courses) {
+  if (head == nullptr) return;
+  separator();
+  for (int c = 1; c <= courses_in_use(courses); ++c) {
+    float total = 0;
+    for (const Student* s = head; s != nullptr; s = s->next) total += s->score[c - 1];
+    total_line("course", c, total, total / static_cast<float>(students));
+  }
+  separator();
+}
+
+// avgtotalofcse walks student-count records from the head, stopping early at
+// the end of the list should it ever hold fewer.
+void avgtotalofcse(Student* head, int students, int courses) {
+  if (head == nullptr) return;
+  line("\n\n");
+  separator();
+  Student* s = head;
+  for (int p = 1; p <= students && s != nullptr; ++p, s = s->next) {
+    s->sum = 0;
+    for (int j = 0; j < courses_in_use(courses); ++j) s->sum += s->score[j];
+    s->aver = s->sum / static_cast<float>(courses);
+    total_line("student", p, s->sum, s->aver);
+  }
+  separator();
+}
+
+// Datasanalysis: a score belongs to the first band whose limit it is below,
+// else to the last; each band's share is its count over the student count.
+// An empty list shows nothing: there is no class to share out.
+void Datasanalysis(Student* head, int students, int courses) {
+  if (head == nullptr) return;
+  constexpr float kLimits[] = {60, 70, 80, 90, 100};
+  constexpr int kBands = 6;
+  Writer& w = screen();
+  for (int c = 1; c <= courses_in_use(courses); ++c) {
+    std::int32_t counts[kBands] = {};
+    for (const Student* s = head; s != nullptr; s = s->next) {
+      int band = 0;
+      while (band < kBands - 1 && !(s->score[c - 1] < kLimits[band])) ++band;
+      ++counts[band];
+    }
+    line("\n\n");
+    separator();
+    w.put("\t\t\t* 课程 ");
+    w.put_int(c);
+    w.put(":\n");
+    for (int band = 0; band < kBands; ++band) {
+      w.put("\t\t\t* ");
+      if (band == 0) {
+        w.put("<60");
+      } else if (band == kBands - 1) {
+        w.put("100");
+      } else {
+        w.put_int(50 + 10 * band);
+        w.put('-');
+        w.put_int(59 + 10 * band);
+      }
+      w.put('\t');
+      w.put_int(counts[band]);
+      w.put('\t');
+      w.put_fixed(static_cast<double>(counts[band]) * 100 / students, 2);
+      w.put("%\n");
+    }
+    separator();
+  }
+}
