@@ -98,8 +98,8 @@ void Searchingnum(Student* head, int, int courses) {
 }
 
 // Searchingname: the key is one word, matched exactly against whole names.
-// Only a bounded prefix of the word is kept: a word longer than any name can
-// be (kNameSize bytes or more) matches nothing, however it begins.
+// The whole word is taken but only its first kNameSize bytes are kept: a name
+// has at most kNameSize - 1, so a longer word matches nothing, however it begins.
 void Searchingname(Student* head, int, int courses) {
   indent();
   std::string key;
@@ -108,9 +108,8 @@ void Searchingname(Student* head, int, int courses) {
     separator();
     return;
   }
-  const bool can_match = length < kNameSize;
   bool found = false;
-  for (const Student* s = head; s != nullptr && can_match; s = s->next) {
+  for (const Student* s = head; s != nullptr; s = s->next) {
     if (std::string_view(s->name) != key) continue;
     record_line(*s, courses);
     found = true;
