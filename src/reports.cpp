@@ -150,11 +150,14 @@ void avgtotalofcse(Student* head, int students, int courses) {
 void Datasanalysis(Student* head, int students, int courses) {
   if (head == nullptr) return;
   constexpr float kLimits[] = {60, 70, 80, 90, 100};
+  constexpr std::string_view kLabels[] = {"<60", "60-69", "70-79", "80-89", "90-99", "100"};
   constexpr int kBands = 6;
   Writer& w = screen();
   for (int c = 1; c <= courses_in_use(courses); ++c) {
     std::int32_t counts[kBands] = {};
     for (const Student* s = head; s != nullptr; s = s->next) {
+      // "Not below" rather than "at least", so that a score no limit compares
+      // with (a nan from the score file) falls in the last band too.
       int band = 0;
       while (band < kBands - 1 && !(s->score[c - 1] < kLimits[band])) ++band;
       ++counts[band];
@@ -166,15 +169,7 @@ void Datasanalysis(Student* head, int students, int courses) {
     w.put(":\n");
     for (int band = 0; band < kBands; ++band) {
       w.put("\t\t\t* ");
-      if (band == 0) {
-        w.put("<60");
-      } else if (band == kBands - 1) {
-        w.put("100");
-      } else {
-        w.put_int(50 + 10 * band);
-        w.put('-');
-        w.put_int(59 + 10 * band);
-      }
+      w.put(kLabels[band]);
       w.put('\t');
       w.put_int(counts[band]);
       w.put('\t');

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -276,6 +277,19 @@ TEST(Datasanalysis, CoursesAreCountedIndependently) {
                              "\t\t\t* 90-99\t0\t0.00%\n\t\t\t* 100\t0\t0.00%\n" + sep;
   EXPECT_TRUE(SameBytes(console.output(), gbk(block1 + block2)));
   EXPECT_EQ(list.records[0]->sum, 0.0f) << "the statistics store nothing";
+}
+
+// A not-a-number (a score file may hold one) is below none of the limits, so
+// it counts in the last band.
+TEST(Datasanalysis, NotANumberCountsInTheLastBand) {
+  TestList list{{1, "a", {std::numeric_limits<float>::quiet_NaN()}}};
+  Console console;
+  Datasanalysis(list.head, 1, 1);
+  EXPECT_TRUE(
+      SameBytes(console.output(), gbk("\n\n\n" + sep + "\t\t\t* 课程 1:\n" +
+                                      "\t\t\t* <60\t0\t0.00%\n\t\t\t* 60-69\t0\t0.00%\n" +
+                                      "\t\t\t* 70-79\t0\t0.00%\n\t\t\t* 80-89\t0\t0.00%\n" +
+                                      "\t\t\t* 90-99\t0\t0.00%\n\t\t\t* 100\t1\t100.00%\n" + sep)));
 }
 
 TEST(Datasanalysis, NothingForAnEmptyListOrNoCourses) {
