@@ -86,10 +86,14 @@ TEST(Reports, CourseAndStudentTotals) {
        entered(2, 2) + course_report + menu() + student_report + menu() +
            listing("\t\t\t101\tWang\t85\t90\t175\t88\n\t\t\t102\t张三\t60\t73\t133\t66\n") +
            menu() + course_report + menu() + screens::farewell()},
-      // Students are numbered by place in the list, not by student number.
-      {"numbered by position", "1 2 1\n9 b 40\n3 a 50\n3\n0\n",
+      // Students are numbered by place in the list at the time, not by number:
+      // after the ordering by total, student 1 is the highest total.
+      {"numbered by position, after an ordering too", "1 2 1\n9 b 40\n3 a 50\n3\n4\n3\n0\n",
        entered(2, 1) + "\n\n\n" + sep +
            "\t\t\tstudent 1:    sum=40 , aver=40\n\t\t\tstudent 2:    sum=50 , aver=50\n" + sep +
+           menu() + "\n\n\n\t\t\t按分数降序排列:\n" + sep +
+           "\t\t\t3\ta\t50\t50\t50\n\t\t\t9\tb\t40\t40\t40\n" + sep + menu() + "\n\n\n" + sep +
+           "\t\t\tstudent 1:    sum=50 , aver=50\n\t\t\tstudent 2:    sum=40 , aver=40\n" + sep +
            menu() + screens::farewell()},
   };
   expect_sessions(std::begin(s), std::end(s));
