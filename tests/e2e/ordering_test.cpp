@@ -71,4 +71,22 @@ TEST(OrderingChoices, HeadingThenTheReorderedListing) {
   }
 }
 
+TEST(OrderingChoices, ByTotalsOnceChoiceThreeHasComputedThem) {
+  std::string start = menu() + screens::entry_heading();
+  for (int i = 0; i < 3 * (2 + 2); ++i) start += screens::indent;
+  start += menu();
+  // 张 150, 李 132.5, Wang 175; the halves show rounded to even.
+  const std::string totals = "\n\n\n" + sep + "\t\t\tstudent 1:    sum=150 , aver=75\n" +
+                             "\t\t\tstudent 2:    sum=132 , aver=66\n" +
+                             "\t\t\tstudent 3:    sum=175 , aver=88\n" + sep;
+  const std::string wang = "\t\t\t103\tWang\t85\t90\t175\t88\n";
+  const std::string zhang = "\t\t\t103\t张\t70\t80\t150\t75\n";
+  const std::string li = "\t\t\t101\t李\t60\t72\t132\t66\n";
+  Outcome o = run_program(gbk(kClass + "3\n4\n5\n0\n"));
+  EXPECT_EQ(o.status, 0);
+  EXPECT_TRUE(
+      SameBytes(o.out, gbk(start + totals + menu() + ordered(kDscd, wang + zhang + li) + menu() +
+                           ordered(kAscd, li + zhang + wang) + menu() + screens::farewell())));
+}
+
 }  // namespace
