@@ -1,10 +1,13 @@
 #include "program.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -48,22 +51,73 @@ void write_file(const std::string& path, const std::string& bytes) {
 namespace {
 
 // Waits for the child, killing it if it runs far longer than any test needs.
-int wait_for(pid_t pid) {
+// Standard output is drained from `pipe_out` meanwhile, when it is given.
+int wait_for(pid_t pid, long* peak_memory_kb = nullptr, int pipe_out = -1,
+             std::string* out = nullptr) {
   using namespace std::chrono;
   auto deadline = steady_clock::now() + seconds(120);
   int status = 0;
+  rusage usage{};
   for (;;) {
-    pid_t r = waitpid(pid, &status, WNOHANG);
-    if (r == pid) break;
+    if (pipe_out >= 0) {
+      pollfd p{pipe_out, POLLIN, 0};
+      if (poll(&p, 1, 2) > 0) {
+        char buf[4096];
+        long n = read(pipe_out, buf, sizeof buf);
+        if (n > 0)
+          out->append(buf, static_cast<std::size_t>(n));
+        else
+          pipe_out = -1;  // the end: the program has exited or closed it
+      }
+    }
+    pid_t r = wait4(pid, &status, WNOHANG, &usage);
+    if (r == pid && pipe_out < 0) break;
+    if (r == pid) {
+      // Exited: what it wrote is all in the pipe now.
+      for (char buf[4096];;) {
+        long n = read(pipe_out, buf, sizeof buf);
+        if (n <= 0) break;
+        out->append(buf, static_cast<std::size_t>(n));
+      }
+      break;
+    }
     if (steady_clock::now() > deadline) {
       kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
+      wait4(pid, &status, 0, &usage);
       ADD_FAILURE() << "the program did not finish in time";
       break;
     }
-    std::this_thread::sleep_for(milliseconds(2));
+    if (pipe_out < 0) std::this_thread::sleep_for(milliseconds(2));
   }
+  if (peak_memory_kb) *peak_memory_kb = usage.ru_maxrss;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// In the child, before exec: the limits and identity that `options` asks for.
+// False if one cannot be set.
+bool restrict_child(const RunOptions& options) {
+  if (options.memory_limit_mb) {
+#if defined(__SANITIZE_ADDRESS__)
+    std::string flags = "hard_rss_limit_mb=" + std::to_string(*options.memory_limit_mb);
+    if (const char* given = getenv("ASAN_OPTIONS")) flags = std::string(given) + ":" + flags;
+    if (setenv("ASAN_OPTIONS", flags.c_str(), 1) != 0) return false;
+#else
+    rlim_t bytes = static_cast<rlim_t>(*options.memory_limit_mb) << 20;
+    rlimit limit{bytes, bytes};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) return false;
+#endif
+  }
+  if (options.file_size_limit) {
+    signal(SIGXFSZ, SIG_IGN);  // stays ignored across exec
+    rlim_t bytes = static_cast<rlim_t>(*options.file_size_limit);
+    rlimit limit{bytes, bytes};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
+  }
+  if (options.unprivileged && geteuid() == 0) {
+    const gid_t nobody = 65534;
+    if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) return false;
+  }
+  return true;
 }
 
 std::optional<std::string> score_file_in(const TempDir& dir) {
@@ -75,22 +129,39 @@ std::optional<std::string> score_file_in(const TempDir& dir) {
 }  // namespace
 
 Outcome run_in(const TempDir& dir, const std::string& input) {
+  return run_in(dir, input, RunOptions{});
+}
+
+Outcome run_in(const TempDir& dir, const std::string& input, const RunOptions& options) {
   std::string in_path = dir.path() + "/../" + fs::path(dir.path()).filename().string() + ".in";
   std::string out_path = in_path.substr(0, in_path.size() - 3) + ".out";
   write_file(in_path, input);
+  // A file size limit would cut standard output short if it went to a file.
+  const bool through_pipe = options.file_size_limit.has_value();
+  int pipe_fds[2] = {-1, -1};
+  if (through_pipe && pipe(pipe_fds) != 0) ADD_FAILURE() << "pipe failed";
   pid_t pid = fork();
   if (pid == 0) {
     int in = open(in_path.c_str(), O_RDONLY);
-    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int out =
+        through_pipe ? pipe_fds[1] : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || chdir(dir.path().c_str()) != 0) _exit(127);
     dup2(in, 0);
     dup2(out, 1);
+    if (through_pipe) close(pipe_fds[0]);
+    if (!restrict_child(options)) _exit(126);
     execl(STUDENT_PROGRAM, STUDENT_PROGRAM, static_cast<char*>(nullptr));
     _exit(127);
   }
   Outcome o;
-  o.status = wait_for(pid);
-  o.out = read_file(out_path);
+  if (through_pipe) {
+    close(pipe_fds[1]);
+    o.status = wait_for(pid, &o.peak_memory_kb, pipe_fds[0], &o.out);
+    close(pipe_fds[0]);
+  } else {
+    o.status = wait_for(pid, &o.peak_memory_kb);
+    o.out = read_file(out_path);
+  }
   o.score_file = score_file_in(dir);
   unlink(in_path.c_str());
   unlink(out_path.c_str());

@@ -9,6 +9,22 @@ struct Outcome {
   std::string out;                        // standard output, byte for byte
   int status = -1;                        // exit status; -1 if it did not exit normally
   std::optional<std::string> score_file;  // "student.txt" afterwards, if present
+  long peak_memory_kb = 0;                // the child's largest resident set
+};
+
+// What the system refuses the child, to show how the program copes.
+struct RunOptions {
+  // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored: a write past it fails with
+  // EFBIG, as on a full disk. Standard output then goes through a pipe, which
+  // the limit spares.
+  std::optional<long long> file_size_limit;
+  // Run as user and group 65534 (nobody) when the tests run as root, so that
+  // permission bits bind the child as they bind a user.
+  bool unprivileged = false;
+  // Cap the child's memory near this many megabytes (RLIMIT_AS; under
+  // AddressSanitizer, which reserves far more address space, its
+  // hard_rss_limit_mb instead).
+  std::optional<long> memory_limit_mb;
 };
 
 // A fresh directory, removed with its contents at the end of the scope.
@@ -28,9 +44,10 @@ class TempDir {
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 
-// Runs the program in `dir` with standard input from a file holding `input`
-//, standard output to a file.
+// Runs the program in `dir` with standard input from a file holding `input`,
+// standard output to a file.
 Outcome run_in(const TempDir& dir, const std::string& input);
+Outcome run_in(const TempDir& dir, const std::string& input, const RunOptions& options);
 
 // The same in a new directory that holds `score_file` as "student.txt" when given.
 Outcome run_program(const std::string& input,

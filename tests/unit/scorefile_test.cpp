@@ -1,0 +1,498 @@
+// The score file in-process: what loading stores, what it refuses, and that
+// every class that saving accepts comes back as it was written.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "capture.h"
+#include "gbk.h"
+#include "lists.h"
+#include "program.h"
+#include "screens.h"
+#include "student.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The screens of loading and saving (UTF-8). Functions, because the
+// separator they use is built by another file's static initialisation.
+std::string load_done() {
+  return "\t\t\t输入成功!\n";
+}
+std::string open_failed() {
+  return "\t\t\t打开student.txt失败\n";
+}
+std::string read_failed() {
+  return "\t\t\t读取student.txt失败\n";
+}
+std::string saved() {
+  return "\n\n\n" + screens::sep + "\t\t\t输出成功!\n" + screens::sep;
+}
+std::string save_failed() {
+  return "\n\n\n" + screens::sep + "\t\t\t写入student.txt失败\n";
+}
+
+// Each test runs in a fresh working directory, where "student.txt" lives.
+class ScoreFile : public ::testing::Test {
+ protected:
+  ScoreFile() : home_(fs::current_path()) { fs::current_path(dir_.path()); }
+  ~ScoreFile() override { fs::current_path(home_); }
+
+  std::string file() const { return read_file(dir_.file("student.txt")); }
+  void put_file(const std::string& bytes) const { write_file(dir_.file("student.txt"), bytes); }
+  // Every name in the directory, so a leftover temporary file shows.
+  std::set<std::string> entries() const {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_.path()))
+      names.insert(e.path().filename().string());
+    return names;
+  }
+
+ private:
+  TempDir dir_;
+  fs::path home_;
+};
+
+// "%.0f" by the C library, the reference for every whole number in the file.
+std::string c_whole(double v) {
+  char text[400];
+  std::snprintf(text, sizeof text, "%.0f", v);
+  return text;
+}
+
+// The value a field comes back as: the whole number that was written.
+float as_written(float v) {
+  return std::strtof(c_whole(v).c_str(), nullptr);
+}
+
+// Equal as stored: bit for bit, so nan equals nan and -0 differs from 0.
+bool same_float(float a, float b) {
+  std::uint32_t x, y;
+  std::memcpy(&x, &a, sizeof x);
+  std::memcpy(&y, &b, sizeof y);
+  return x == y || (std::isnan(a) && std::isnan(b) && std::signbit(a) == std::signbit(b));
+}
+
+// The file as the C library's formatted output writes it: the reference the
+// program's own formatting must match byte for byte.
+std::string printf_file(const Student* head, int students, int courses) {
+  std::string text;
+  char buf[512];
+  std::snprintf(buf, sizeof buf, "%d\t%d\n", students, courses);
+  text += buf;
+  const Student* s = head;
+  for (int i = 0; i < students; ++i, s = s->next) {
+    std::snprintf(buf, sizeof buf, "%12ld%12s", static_cast<long>(s->num), s->name);
+    text += buf;
+    for (int j = 0; j < courses; ++j) {
+      std::snprintf(buf, sizeof buf, "%12.0f", s->score[j]);
+      text += buf;
+    }
+    std::snprintf(buf, sizeof buf, "%12.0f%12.0f\n", s->sum, s->sum / static_cast<float>(courses));
+    text += buf;
+  }
+  return text;
+}
+
+// --- Loading -------------------------------------------------------------------
+
+struct Loadable {
+  const char* what;
+  std::string file;  // UTF-8; converted to GBK
+  int students;
+  int courses;
+  std::vector<RecordSpec> records;  // sum as the file gives it
+  std::vector<float> avers;         // one per record
+};
+
+TEST_F(ScoreFile, LoadsEveryLayoutOfTheFields) {
+  const std::string as_saved =
+      "2\t3\n"
+      "         101        Wang          85          90          78         253          84\n"
+      "         102        张三          60          73          99         232          77\n";
+  const std::vector<RecordSpec> example = {{101, "Wang", {85, 90, 78}, 253},
+                                           {102, gbk("张三"), {60, 73, 99}, 232}};
+  std::string crlf;
+  for (char c : as_saved) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  const Loadable cases[] = {
+      {"as saving writes it", as_saved, 2, 3, example, {84, 77}},
+      {"windows line ends", crlf, 2, 3, example, {84, 77}},
+      {"single spaces",
+       "2 3\n101 Wang 85 90 78 253 84\n102 张三 60 73 99 232 77\n",
+       2,
+       3,
+       example,
+       {84, 77}},
+      {"one field per line, no final line end",
+       "2\n3\n101\nWang\n85\n90\n78\n253\n84\n102\n张三\n60\n73\n99\n232\n77",
+       2,
+       3,
+       example,
+       {84, 77}},
+      {"tabs, form feeds and records sharing a line",
+       "2\t\t3 101\tWang\v85\f90 78 253 84 102 张三 60 73 99 232 77\n",
+       2,
+       3,
+       example,
+       {84, 77}},
+      {"a number run into its name, decimals and exponents",
+       "1 2\n101Wang 85.5 9e1 175.5 87.75\n",
+       1,
+       2,
+       {{101, "Wang", {85.5f, 90}, 175.5f}},
+       {87.75f}},
+      {"a number of 12 characters",
+       "1\t1\n000000000101Li 5 5 5\n",
+       1,
+       1,
+       {{101, "Li", {5}, 5}},
+       {5}},
+      {"a 13th character begins the next field",
+       "1\t1\n7 A 0000000000855 9\n",
+       1,
+       1,
+       {{7, "A", {85}, 5}},
+       {9}},
+      {"a name of 11 bytes and one of five Chinese characters",
+       "2 1\n1 ABCDEFGHIJK 1 1 1\n2 一二三四五 2 2 2\n",
+       2,
+       1,
+       {{1, "ABCDEFGHIJK", {1}, 1}, {2, gbk("一二三四五"), {2}, 2}},
+       {1, 2}},
+      {"the header promises fewer records than follow",
+       "1\t3\n101 Wang 85 90 78 253 84\n102 Li 60 73 99 232 77\n",
+       1,
+       3,
+       {{101, "Wang", {85, 90, 78}, 253}},
+       {84}},
+      {"trailing data after the last record",
+       "1 1\n7 A 1 2 3 ???? no record here",
+       1,
+       1,
+       {{7, "A", {1}, 2}},
+       {3}},
+      {"the header's counts have no width limit",
+       "0000000000000001\t000000000000001\n7 A 1 2 3",
+       1,
+       1,
+       {{7, "A", {1}, 2}},
+       {3}},
+      {"no courses, with an average of 0 / 0",
+       "1\t0\n7 A 0 -nan\n",
+       1,
+       0,
+       {{7, "A", {}, 0}},
+       {-NAN}},
+      {"infinities and nan in any case",
+       "2\t1\n7 A inf -INF nan\n8 B -Inf 5 NaN\n",
+       2,
+       1,
+       {{7, "A", {INFINITY}, -INFINITY}, {8, "B", {-INFINITY}, 5}},
+       {NAN, NAN}},
+      {"negative numbers and a negative course count",
+       "1\t-2\n-2147483648 A -3 1.5\n",
+       1,
+       -2,
+       {{INT32_MIN, "A", {}, -3}},
+       {1.5f}},
+      {"no students", "0\t3\n", 0, 3, {}, {}},
+      {"a negative student count", "-4\t3\nanything", -4, 3, {}, {}},
+  };
+  for (const Loadable& c : cases) {
+    SCOPED_TRACE(c.what);
+    put_file(gbk(c.file));
+    TestList old({{9, "Old", {1, 2}, 3}});
+    int students = 1, courses = 2;
+    Console console;
+    Student* head = ReadfromFile(old.head, &students, &courses);
+    EXPECT_EQ(students, c.students);
+    EXPECT_EQ(courses, c.courses);
+    ASSERT_NE(head, old.head) << readable(console.output());
+    ASSERT_TRUE(IsChain(head, static_cast<int>(c.records.size())));
+    TestList expected(c.records);
+    std::vector<Student*> got = in_order(head);
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      SCOPED_TRACE(i);
+      const Student& s = *got[i];
+      EXPECT_EQ(s.num, c.records[i].num);
+      EXPECT_EQ(std::string(s.name), c.records[i].name);
+      for (std::size_t j = 0; j < c.records[i].scores.size(); ++j)
+        EXPECT_TRUE(same_float(s.score[j], c.records[i].scores[j])) << j << ": " << s.score[j];
+      EXPECT_TRUE(same_float(s.sum, c.records[i].sum)) << s.sum;
+      EXPECT_TRUE(same_float(s.aver, c.avers[i])) << s.aver;
+    }
+    // The success line, then the listing of the new list as read.
+    std::string shown = console.output();
+    {
+      Console listing;
+      Print(expected.head, c.students, c.courses);
+      EXPECT_TRUE(SameBytes(shown, gbk(load_done()) + listing.output()));
+    }
+    Freelist(head);
+  }
+}
+
+TEST_F(ScoreFile, RefusesAFileThatDoesNotHoldWhatItsHeaderPromises) {
+  const struct {
+    const char* what;
+    std::string file;
+  } cases[] = {
+      {"empty", ""},
+      {"white space only", " \r\n\t"},
+      {"the header has one number", "2\n"},
+      {"the header is not a number", "two\t3\n"},
+      {"fewer records than the header promises", "2\t1\n7 A 1 1 1\n"},
+      {"the file ends inside a record", "1\t3\n7 A 1 2 3 6\n"},
+      {"a score that is no number", "1\t2\n7 A 1 x 1 1\n"},
+      {"a bare sign", "1\t1\n7 A - 1 1\n"},
+      {"a number field that is no number", "1\t1\nx7 A 1 1 1\n"},
+      {"a course count of 7", "1\t7\n7 A 1 1 1 1 1 1 1 7 1\n"},
+      {"a student count beyond 32 bits", "2147483648\t1\n7 A 1 1 1\n"},
+      {"a course count beyond 32 bits", "1\t-2147483649\n7 A 1 1\n"},
+      {"a student number beyond 32 bits", "1\t1\n2147483648 A 1 1 1\n"},
+      {"a name of 12 bytes", "1\t1\n7 ABCDEFGHIJKL 1 1 1\n"},
+      {"a name of six Chinese characters", "1\t1\n7 一二三四五六 1 1 1\n"},
+      {"a name with a zero byte", std::string("1\t1\n7 \0AB 1 1 1\n", 16)},
+      {"a bad second record", "2\t1\n7 A 1 1 1\n8 B 1 1 x\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    put_file(gbk(c.file));
+    TestList old({{9, "Old", {1, 2}, 3}, {10, "Older", {4, 5}, 9}});
+    int students = 2, courses = 2;
+    Console console;
+    EXPECT_EQ(ReadfromFile(old.head, &students, &courses), old.head);
+    EXPECT_TRUE(SameBytes(console.output(), gbk(read_failed())));
+    EXPECT_EQ(students, 2);
+    EXPECT_EQ(courses, 2);
+    EXPECT_TRUE(IsChain(old.head, 2));
+    EXPECT_STREQ(old.head->next->name, "Older");
+  }
+}
+
+TEST_F(ScoreFile, AMissingFileKeepsTheClass) {
+  TestList old({{9, "Old", {1}, 1}});
+  int students = 1, courses = 1;
+  Console console;
+  EXPECT_EQ(ReadfromFile(old.head, &students, &courses), old.head);
+  EXPECT_TRUE(SameBytes(console.output(), gbk(open_failed())));
+  EXPECT_EQ(students, 1);
+  EXPECT_EQ(courses, 1);
+  EXPECT_TRUE(IsChain(old.head, 1));
+}
+
+// --- Saving --------------------------------------------------------------------
+
+TEST_F(ScoreFile, SavesTheClassInTwelveColumnFields) {
+  put_file("a longer old file that must not survive in any part\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n");
+  TestList list({{101, "Wang", {85.4f, 90, 78}, 253.4f},
+                 {102, gbk("张三"), {60, 72.6f, 99}, 231.6f},
+                 {103, "NotSaved", {1, 1, 1}, 3}});
+  list.records[0]->aver = 1;  // the written average comes from the total
+  Console console;
+  WritetoFile(list.head, 2, 3);
+  EXPECT_TRUE(SameBytes(console.output(), gbk(saved())));
+  EXPECT_TRUE(SameBytes(
+      file(),
+      gbk("2\t3\n"
+          "         101        Wang          85          90          78         253          84\n"
+          "         102        张三          60          73          99         232          "
+          "77\n")));
+  EXPECT_EQ(entries(), std::set<std::string>{"student.txt"});
+  EXPECT_TRUE(IsChain(list.head, 3));
+}
+
+TEST_F(ScoreFile, EmptyClassesWriteTheHeaderAlone) {
+  const struct {
+    int students, courses;
+    const char* file;
+  } cases[] = {{0, 0, "0\t0\n"}, {0, 3, "0\t3\n"}, {-3, 6, "-3\t6\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    Console console;
+    WritetoFile(nullptr, c.students, c.courses);
+    EXPECT_TRUE(SameBytes(console.output(), gbk(saved())));
+    EXPECT_EQ(file(), c.file);
+  }
+}
+
+// A field of 12 characters would touch the field before it and load as
+// something else, so such a class is not saved and the old file stays.
+TEST_F(ScoreFile, RefusesAClassWhoseFieldsDoNotFitTwelveColumns) {
+  const struct {
+    const char* what;
+    float score;
+    float sum;
+    int courses;
+    bool fits;
+  } cases[] = {
+      {"eleven digits", 99999997952.0f, 0, 1, true},
+      {"twelve digits", 100000006144.0f, 0, 1, false},
+      {"minus and ten digits", -9999998976.0f, 0, 1, true},
+      {"minus and eleven digits", -1e10f, 0, 1, false},
+      {"a total of twelve digits", 1, 100000006144.0f, 1, false},
+      {"an average of twelve characters", 1, 99999997952.0f, -1, false},
+      {"the largest float", 1, 3.4e38f, 1, false},
+      {"an infinite total", 1, INFINITY, 1, true},
+      {"no courses: 0 / 0", 1, 0, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    put_file("old\n");
+    TestList list({{1, "A", {c.score}, c.sum}});
+    Console console;
+    WritetoFile(list.head, 1, c.courses);
+    EXPECT_TRUE(SameBytes(console.output(), gbk(c.fits ? saved() : save_failed())));
+    if (c.fits)
+      EXPECT_TRUE(SameBytes(file(), printf_file(list.head, 1, c.courses)));
+    else
+      EXPECT_EQ(file(), "old\n");
+    EXPECT_EQ(entries(), std::set<std::string>{"student.txt"});
+  }
+}
+
+TEST_F(ScoreFile, RefusesToPromiseMoreRecordsThanTheListHolds) {
+  put_file("old\n");
+  TestList list({{1, "A", {1}, 1}});
+  Console console;
+  WritetoFile(list.head, 2, 1);
+  EXPECT_TRUE(SameBytes(console.output(), gbk(save_failed())));
+  EXPECT_EQ(file(), "old\n");
+  EXPECT_EQ(entries(), std::set<std::string>{"student.txt"});
+}
+
+// --- Round trip ------------------------------------------------------------------
+
+// Values of every kind the file must carry: fractions, halfway cases, signs,
+// the widest that fit, some that do not, and the non-finite ones.
+float some_value(std::mt19937& rng) {
+  static const float edges[] = {0.5f,        1.5f,           2.5f,           -0.4f, -0.5f,
+                                84.5f,       99999997952.0f, -9999998976.0f, 1e10f, 100000006144.0f,
+                                -1e10f,      INFINITY,       -INFINITY,      NAN,   -NAN,
+                                16777217.0f, 0.0f,           -0.0f};
+  switch (rng() % 4) {
+    case 0:
+      return edges[rng() % (sizeof edges / sizeof edges[0])];
+    case 1:
+      return static_cast<float>(static_cast<int>(rng() % 2001) - 1000) / 10.0f;
+    case 2:
+      return std::ldexp(static_cast<float>(rng() % 1000000) / 1000000.0f,
+                        static_cast<int>(rng() % 40));
+    default:
+      return static_cast<float>(rng() % 101);
+  }
+}
+
+std::string some_name(std::mt19937& rng) {
+  static const char* pieces[] = {"A", "z", "9", "-", "_", "!", "王", "张", "三", "é"};
+  std::string name;
+  std::size_t want = 1 + rng() % 11;
+  while (name.size() < want) {
+    std::string piece = gbk(pieces[rng() % (sizeof pieces / sizeof pieces[0])]);
+    if (name.size() + piece.size() > 11) break;
+    name += piece;
+  }
+  return name.empty() ? "A" : name;
+}
+
+// Whether every field's text, as printf writes it, leaves a space in front.
+bool fits(const std::vector<RecordSpec>& specs, int courses) {
+  for (const RecordSpec& r : specs) {
+    std::vector<float> values(r.scores.begin(), r.scores.end());
+    values.push_back(r.sum);
+    values.push_back(r.sum / static_cast<float>(courses));
+    for (float v : values)
+      if (c_whole(v).size() > 11) return false;
+  }
+  return true;
+}
+
+TEST_F(ScoreFile, EveryClassThatSavingAcceptsLoadsBackAsWritten) {
+  std::mt19937 rng(20261222);
+  const int course_counts[] = {-2, 0, 1, 2, 3, 4, 5, 6};
+  int accepted = 0, refused = 0;
+  for (int round = 0; round < 400; ++round) {
+    const int courses = course_counts[rng() % 8];
+    const int students = static_cast<int>(rng() % 6);
+    std::vector<RecordSpec> specs;
+    for (int i = 0; i < students; ++i) {
+      RecordSpec r;
+      std::int32_t nums[] = {INT32_MIN, INT32_MAX, 0, -1, static_cast<std::int32_t>(rng())};
+      r.num = nums[rng() % 5];
+      r.name = some_name(rng);
+      for (int j = 0; j < std::max(courses, 0); ++j) r.scores.push_back(some_value(rng));
+      r.sum = some_value(rng);
+      specs.push_back(r);
+    }
+    SCOPED_TRACE(round);
+    TestList list(specs);
+    put_file("old\n");
+    {
+      Console console;
+      WritetoFile(list.head, students, courses);
+      if (!fits(specs, courses)) {
+        ++refused;
+        EXPECT_TRUE(SameBytes(console.output(), gbk(save_failed())));
+        EXPECT_EQ(file(), "old\n");
+        continue;
+      }
+      ++accepted;
+      EXPECT_TRUE(SameBytes(console.output(), gbk(saved())));
+    }
+    const std::string written = file();
+    EXPECT_TRUE(SameBytes(written, printf_file(list.head, students, courses)));
+
+    int n = -7, m = -7;
+    Student* loaded = nullptr;
+    std::string shown;
+    {
+      Console console;
+      loaded = ReadfromFile(nullptr, &n, &m);
+      shown = console.output();
+    }
+    EXPECT_EQ(n, students);
+    EXPECT_EQ(m, courses);
+    ASSERT_TRUE(IsChain(loaded, students));
+    // The class as the file holds it: every value the whole number written.
+    std::vector<RecordSpec> rounded = specs;
+    for (RecordSpec& r : rounded) {
+      for (float& v : r.scores) v = as_written(v);
+      r.sum = as_written(r.sum);
+    }
+    std::vector<Student*> got = in_order(loaded);
+    for (int i = 0; i < students; ++i) {
+      const Student& s = *got[i];
+      EXPECT_EQ(s.num, specs[i].num);
+      EXPECT_EQ(std::string(s.name), specs[i].name);
+      for (int j = 0; j < courses; ++j)
+        EXPECT_TRUE(same_float(s.score[j], rounded[i].scores[j])) << specs[i].scores[j];
+      EXPECT_TRUE(same_float(s.sum, rounded[i].sum)) << specs[i].sum;
+      EXPECT_TRUE(same_float(s.aver, as_written(specs[i].sum / static_cast<float>(courses))));
+    }
+    {
+      TestList model(rounded);
+      Console listing;
+      Print(model.head, students, courses);
+      EXPECT_TRUE(SameBytes(shown, gbk(load_done()) + listing.output()));
+    }
+    EXPECT_EQ(entries(), std::set<std::string>{"student.txt"});
+    Freelist(loaded);
+  }
+  // Both outcomes were exercised.
+  EXPECT_GT(accepted, 100);
+  EXPECT_GT(refused, 20);
+}
+
+}  // namespace
