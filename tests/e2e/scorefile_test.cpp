@@ -47,7 +47,7 @@ std::string refused() {
   return "\t\t\t读取student.txt失败\n";
 }
 
-// Choice 1 for a class typed as `records`, holding `values` values in all.
+// What choice 1 shows for a class of `values` typed values in all.
 std::string entry(int values) {
   std::string shown = screens::entry_heading();
   for (int i = 0; i < values; ++i) shown += indent;
@@ -89,6 +89,25 @@ TEST(ScoreFile, TheWorkedExampleByteForByte) {
   EXPECT_TRUE(SameBytes(second.out, gbk(menu() + loaded(lines) + menu() + list_choice(lines) +
                                         menu() + screens::farewell())));
   EXPECT_TRUE(SameBytes(*second.score_file, gbk(kExampleFile))) << "loading changes no file";
+}
+
+// The class typed, its totals computed by choice 3, then saved; an ordering
+// before the save puts the data lines in the new order.
+TEST(ScoreFile, SavingFollowsTheListAsTypedTotalledAndOrdered) {
+  const std::string typed = "1\n2\n3\n101 Wang 85.4 90 78\n102 张三 60 72.6 99\n3\n";
+  const std::string tail = gbk(saved() + menu() + screens::farewell());
+  Outcome as_typed = run_program(gbk(typed + "12\n0\n"));
+  EXPECT_TRUE(as_typed.out.ends_with(tail)) << readable(as_typed.out);
+  EXPECT_EQ(as_typed.score_file, gbk(kExampleFile));
+
+  Outcome lowest_first = run_program(gbk(typed + "5\n12\n0\n"));
+  EXPECT_TRUE(lowest_first.out.ends_with(tail)) << readable(lowest_first.out);
+  EXPECT_EQ(
+      lowest_first.score_file,
+      gbk("2\t3\n"
+          "         102        张三          60          73          99         232          77\n"
+          "         101        Wang          85          90          78         253          "
+          "84\n"));
 }
 
 TEST(ScoreFile, ANewFileReplacesALongerOldOneWhole) {

@@ -26,8 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The screens of loading and saving (UTF-8). Functions, because the
-// separator they use is built by another file's static initialisation.
+// The screens of loading and saving (UTF-8).
 std::string load_done() {
   return "\t\t\t输入成功!\n";
 }
