@@ -226,7 +226,8 @@ bool read_record(Reader& in, Student& s, int courses) {
          read_float(in, s.aver, kField, true) == Got::value;
 }
 
-// The list the file holds, or false. Records are allocated one by one as
+// The list the file holds, or false (also when memory runs out, having
+// released what it built). Records are allocated one by one as
 // they are read, so a header that promises more than the file holds costs
 // no more memory than the file itself.
 bool read_class(Reader& in, Student*& head, std::int32_t& students, std::int32_t& courses) {
@@ -281,11 +282,7 @@ Student* ReadfromFile(Student* head, int* students, int* courses) {
   std::int32_t n = 0;
   std::int32_t m = 0;
   bool ok = read_class(in, loaded, n, m);
-#ifdef _WIN32
-  _close(fd);
-#else
-  ::close(fd);
-#endif
+  close_file(fd);
   if (!ok) {
     line("\t\t\t读取student.txt失败");
     return head;
