@@ -17,6 +17,7 @@ const std::string kClear = "\x1b[H\x1b[2J\x1b[3J";
 const std::string kTitle = "\x1b]0;学生成绩管理系统  By Kesvar\a";
 
 TEST(Terminal, CommandsStandWhereTheScreensNeedThem) {
+  SKIP_UNLESS_TERMINAL();
   Outcome o = run_on_terminal("11\n1 1 0\n7 Al\n14\n0\n");
   EXPECT_EQ(o.status, 0);
   using namespace screens;

@@ -18,7 +18,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -49,6 +51,50 @@ void write_file(const std::string& path, const std::string& bytes) {
 }
 
 namespace {
+
+// The program under test and the words to start it with, as execvp takes them.
+const std::vector<std::string>& command() {
+  static const std::vector<std::string> words = [] {
+    std::vector<std::string> w;
+    if (const char* runner = std::getenv("STUDENT_TEST_RUNNER")) {
+      std::istringstream in(runner);
+      for (std::string word; in >> word;) w.push_back(word);
+    }
+    const char* program = std::getenv("STUDENT_TEST_PROGRAM");
+    w.push_back(program && *program ? program : STUDENT_PROGRAM);
+    return w;
+  }();
+  return words;
+}
+
+// Starts the program in the child, replacing it; exits 127 if it cannot.
+[[noreturn]] void exec_program(const std::vector<char*>& argv) {
+  execvp(argv[0], argv.data());
+  _exit(127);
+}
+
+std::vector<char*> argv_of(const std::vector<std::string>& words) {
+  std::vector<char*> argv;
+  for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+  argv.push_back(nullptr);
+  return argv;
+}
+
+// The Windows runtime's CRLF line ends as LF, after checking that every line
+// feed came with its carriage return (the first one that did not fails the test).
+std::string lf_line_ends(const std::string& bytes, const char* what) {
+  std::string out;
+  bool reported = false;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+    if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r') && !reported) {
+      ADD_FAILURE() << what << ": a line feed without a carriage return at byte " << i;
+      reported = true;
+    }
+    out.push_back(bytes[i]);
+  }
+  return out;
+}
 
 // Waits for the child, killing it if it runs far longer than any test needs.
 // Standard output is drained from `pipe_out` meanwhile, when it is given.
@@ -128,6 +174,11 @@ std::optional<std::string> score_file_in(const TempDir& dir) {
 
 }  // namespace
 
+bool windows_build() {
+  const std::string& program = command().back();
+  return program.size() >= 4 && program.compare(program.size() - 4, 4, ".exe") == 0;
+}
+
 Outcome run_in(const TempDir& dir, const std::string& input) {
   return run_in(dir, input, RunOptions{});
 }
@@ -140,6 +191,8 @@ Outcome run_in(const TempDir& dir, const std::string& input, const RunOptions& o
   const bool through_pipe = options.file_size_limit.has_value();
   int pipe_fds[2] = {-1, -1};
   if (through_pipe && pipe(pipe_fds) != 0) ADD_FAILURE() << "pipe failed";
+  std::optional<std::string> score_file_before = score_file_in(dir);
+  std::vector<char*> argv = argv_of(command());
   pid_t pid = fork();
   if (pid == 0) {
     int in = open(in_path.c_str(), O_RDONLY);
@@ -150,8 +203,7 @@ Outcome run_in(const TempDir& dir, const std::string& input, const RunOptions& o
     dup2(out, 1);
     if (through_pipe) close(pipe_fds[0]);
     if (!restrict_child(options)) _exit(126);
-    execl(STUDENT_PROGRAM, STUDENT_PROGRAM, static_cast<char*>(nullptr));
-    _exit(127);
+    exec_program(argv);
   }
   Outcome o;
   if (through_pipe) {
@@ -163,6 +215,12 @@ Outcome run_in(const TempDir& dir, const std::string& input, const RunOptions& o
     o.out = read_file(out_path);
   }
   o.score_file = score_file_in(dir);
+  if (windows_build()) {
+    o.out = lf_line_ends(o.out, "standard output");
+    // A file the program did not write keeps the line ends the test gave it.
+    if (o.score_file && o.score_file != score_file_before)
+      o.score_file = lf_line_ends(*o.score_file, "student.txt");
+  }
   unlink(in_path.c_str());
   unlink(out_path.c_str());
   return o;
@@ -175,6 +233,11 @@ Outcome run_program(const std::string& input, const std::optional<std::string>& 
 }
 
 Outcome run_on_terminal(const std::string& input) {
+  if (windows_build()) {
+    ADD_FAILURE() << "the Windows build cannot run on a pseudo-terminal; "
+                     "start the test with SKIP_UNLESS_TERMINAL()";
+    return {};
+  }
   TempDir dir;
   // Echo and output processing are turned off before the program starts, so
   // the bytes read back are exactly the ones it wrote.
@@ -189,12 +252,12 @@ Outcome run_on_terminal(const std::string& input) {
   t.c_lflag &= ~static_cast<tcflag_t>(ECHO);
   t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   tcsetattr(slave, TCSANOW, &t);
+  std::vector<char*> argv = argv_of(command());
   pid_t pid = fork();
   if (pid == 0) {
     close(master);
     if (login_tty(slave) != 0 || chdir(dir.path().c_str()) != 0) _exit(127);
-    execl(STUDENT_PROGRAM, STUDENT_PROGRAM, static_cast<char*>(nullptr));
-    _exit(127);
+    exec_program(argv);
   }
   close(slave);
   Outcome o;

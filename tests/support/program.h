@@ -2,8 +2,30 @@
 // given standard input, and collects its bytes.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <string>
+
+// The program under test is the one this build made, unless the environment
+// names another: STUDENT_TEST_PROGRAM its path, STUDENT_TEST_RUNNER the command
+// words to start it with (for the Windows build under wine: "wine").
+//
+// A Windows build (a program whose name ends in ".exe") writes its output and
+// "student.txt" through the C runtime's text mode, which ends every line with
+// CRLF. run_in checks that every line feed came so, and hands the tests LF
+// line ends, so that one set of expectations holds for both builds.
+bool windows_build();
+
+// Skips the current test when the program under test cannot be run on a
+// pseudo-terminal (the Windows build: wine gives it no terminal, only its own
+// console), saying so in the test's output.
+#define SKIP_UNLESS_TERMINAL()                                                     \
+  do {                                                                             \
+    if (windows_build())                                                           \
+      GTEST_SKIP() << "the Windows build has no pseudo-terminal: its console "     \
+                      "commands go through the console API, not escape sequences"; \
+  } while (false)
 
 struct Outcome {
   std::string out;                        // standard output, byte for byte
@@ -54,5 +76,6 @@ Outcome run_program(const std::string& input,
                     const std::optional<std::string>& score_file = std::nullopt);
 
 // Runs the program on a pseudo-terminal (echo and output processing off), typing
-// `input`; returns everything the terminal received.
+// `input`; returns everything the terminal received. Native builds only: a test
+// that calls it starts with SKIP_UNLESS_TERMINAL().
 Outcome run_on_terminal(const std::string& input);
