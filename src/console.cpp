@@ -9,6 +9,9 @@
 
 #ifdef _WIN32
 #include <io.h>
+#ifndef NOMINMAX
+#define NOMINMAX  // keep std::min and std::max usable
+#endif
 #include <windows.h>
 #else
 #include <unistd.h>
@@ -41,6 +44,46 @@ bool is_terminal(int fd) {
   return ::isatty(fd) != 0;
 #endif
 }
+
+#ifdef _WIN32
+// The console behind `fd`, or null when it is a file, a pipe or a device.
+HANDLE console_of(int fd) {
+  HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  DWORD mode = 0;
+  return h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode) ? h : nullptr;
+}
+
+// Writes the GBK text of `buf` to a console as UTF-16, so that it shows right
+// whatever the console's code page (the C runtime would convert by the
+// system's ANSI code page instead). A last lead byte whose trail byte has not
+// been written yet stays in `buf`; the rest is taken out. False if the console
+// refuses the text.
+bool write_console(HANDLE console, std::string& buf) {
+  std::size_t whole = 0;
+  while (whole < buf.size()) {
+    unsigned char c = static_cast<unsigned char>(buf[whole]);
+    std::size_t length = c >= 0x81 && c <= 0xFE ? 2 : 1;
+    if (whole + length > buf.size()) break;
+    whole += length;
+  }
+  bool ok = true;
+  if (whole > 0) {
+    int n = static_cast<int>(whole);
+    std::wstring text(static_cast<std::size_t>(n), L'\0');
+    int wide = MultiByteToWideChar(936, 0, buf.data(), n, text.data(), n);
+    ok = wide > 0;
+    for (int done = 0; ok && done < wide;) {
+      DWORD written = 0;
+      ok = WriteConsoleW(console, text.data() + done, static_cast<DWORD>(wide - done), &written,
+                         nullptr) &&
+           written > 0;
+      done += static_cast<int>(written);
+    }
+  }
+  buf.erase(0, whole);
+  return ok;
+}
+#endif
 
 bool is_digit(int c) {
   return c >= '0' && c <= '9';
@@ -108,6 +151,11 @@ void Writer::put_right(std::string_view text, int width) {
 bool Writer::flush() {
   if (sink) {
     sink->append(buf);
+#ifdef _WIN32
+  } else if (HANDLE console = console_of(fd)) {
+    if (!failed && !write_console(console, buf)) failed = true;
+    if (!failed) return true;  // an unfinished character waits in `buf`
+#endif
   } else {
     std::size_t done = 0;
     while (done < buf.size() && !failed) {
