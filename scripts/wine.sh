@@ -2,7 +2,10 @@
 # own beside that build (no dialogs, no debug chatter), with one wine server
 # kept up while the script runs so each start of the program is quick.
 #   student_wine_up DIR   sets up WINEPREFIX=DIR/wineprefix and starts the server;
-#                         the server is stopped when the script exits.
+#                         student_wine_down stops it.
+# Run as root, it also makes DIR/wineprefix-nobody for the tests that run the
+# program as the user nobody (wine runs only in a prefix of the user's own),
+# and hands it to them in STUDENT_TEST_UNPRIVILEGED_ENV.
 student_wine_up() {
   export WINEPREFIX="$1/wineprefix"
   export WINEDEBUG=-all
@@ -12,9 +15,27 @@ student_wine_up() {
   mkdir -p "$WINEPREFIX"
   "$student_wineserver" -p
   wineboot -i >/dev/null 2>&1  # creates the prefix on first use
+  student_nobody_prefix=""
+  if [ "$(id -u)" -eq 0 ]; then
+    student_nobody_prefix="$1/wineprefix-nobody"
+    mkdir -p "$student_nobody_prefix"
+    chown 65534:65534 "$student_nobody_prefix"
+    student_as_nobody wineboot -i >/dev/null 2>&1
+    export STUDENT_TEST_UNPRIVILEGED_ENV="WINEPREFIX=$student_nobody_prefix"
+  fi
 }
 
-student_wine_down() { "$student_wineserver" -k 2>/dev/null || true; }
+student_as_nobody() {
+  setpriv --reuid=65534 --regid=65534 --clear-groups \
+    env WINEPREFIX="$student_nobody_prefix" HOME="$student_nobody_prefix" "$@"
+}
+
+student_wine_down() {
+  "$student_wineserver" -k 2>/dev/null || true
+  if [ -n "${student_nobody_prefix:-}" ]; then
+    student_as_nobody "$student_wineserver" -k 2>/dev/null || true
+  fi
+}
 
 # The packages that running the Windows build needs, for student_need.
 student_wine_packages() {

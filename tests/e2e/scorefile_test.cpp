@@ -164,6 +164,9 @@ TEST(ScoreFile, AFailedLoadKeepsTheClassInMemory) {
 }
 
 TEST(ScoreFile, AHugePromisedCountIsRefusedWithoutExhaustingMemory) {
+  SKIP_ON_WINDOWS_BUILD(
+      "wine cannot start under a cap on address space (it reserves its own at "
+      "start), so the memory limit of this test cannot be applied");
   TempDir dir;
   write_file(dir.file("student.txt"),
              "2000000000\t3\n1 A 1 2 3 6 2\n2 B 1 2 3 6 2\n3 C 1 2 3 6 2\n");

@@ -15,9 +15,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -44,10 +46,22 @@ std::string read_file(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+namespace {
+
+// What the test itself last wrote to each file: a file the program leaves as
+// the test wrote it keeps the test's line ends (see windows_build).
+std::map<std::string, std::string>& written_by_test() {
+  static std::map<std::string, std::string> files;
+  return files;
+}
+
+}  // namespace
+
 void write_file(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;
   if (!out) ADD_FAILURE() << "cannot write " << path;
+  written_by_test()[path] = bytes;
 }
 
 namespace {
@@ -159,6 +173,13 @@ bool restrict_child(const RunOptions& options) {
     rlimit limit{bytes, bytes};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
   }
+  if (options.unprivileged) {
+    if (const char* assignments = std::getenv("STUDENT_TEST_UNPRIVILEGED_ENV")) {
+      std::istringstream in(assignments);
+      for (std::string a; in >> a;)
+        if (putenv(strdup(a.c_str())) != 0) return false;
+    }
+  }
   if (options.unprivileged && geteuid() == 0) {
     const gid_t nobody = 65534;
     if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) return false;
@@ -191,7 +212,6 @@ Outcome run_in(const TempDir& dir, const std::string& input, const RunOptions& o
   const bool through_pipe = options.file_size_limit.has_value();
   int pipe_fds[2] = {-1, -1};
   if (through_pipe && pipe(pipe_fds) != 0) ADD_FAILURE() << "pipe failed";
-  std::optional<std::string> score_file_before = score_file_in(dir);
   std::vector<char*> argv = argv_of(command());
   pid_t pid = fork();
   if (pid == 0) {
@@ -217,8 +237,8 @@ Outcome run_in(const TempDir& dir, const std::string& input, const RunOptions& o
   o.score_file = score_file_in(dir);
   if (windows_build()) {
     o.out = lf_line_ends(o.out, "standard output");
-    // A file the program did not write keeps the line ends the test gave it.
-    if (o.score_file && o.score_file != score_file_before)
+    auto given = written_by_test().find(dir.file("student.txt"));
+    if (o.score_file && (given == written_by_test().end() || given->second != *o.score_file))
       o.score_file = lf_line_ends(*o.score_file, "student.txt");
   }
   unlink(in_path.c_str());

@@ -14,7 +14,13 @@
 // A Windows build (a program whose name ends in ".exe") writes its output and
 // "student.txt" through the C runtime's text mode, which ends every line with
 // CRLF. run_in checks that every line feed came so, and hands the tests LF
-// line ends, so that one set of expectations holds for both builds.
+// line ends, so that one set of expectations holds for both builds; a
+// "student.txt" that the program left as the test wrote it is handed back as
+// it is.
+//
+// A run with RunOptions::unprivileged also takes the assignments (NAME=VALUE,
+// separated by spaces) of STUDENT_TEST_UNPRIVILEGED_ENV into its environment
+// (for wine: a WINEPREFIX that belongs to the unprivileged user).
 bool windows_build();
 
 // Skips the current test when the program under test cannot be run on a
@@ -25,6 +31,12 @@ bool windows_build();
     if (windows_build())                                                           \
       GTEST_SKIP() << "the Windows build has no pseudo-terminal: its console "     \
                       "commands go through the console API, not escape sequences"; \
+  } while (false)
+
+// Skips the current test for the Windows build, giving the reason.
+#define SKIP_ON_WINDOWS_BUILD(why)                                 \
+  do {                                                             \
+    if (windows_build()) GTEST_SKIP() << "Windows build: " << why; \
   } while (false)
 
 struct Outcome {
