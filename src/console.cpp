@@ -300,6 +300,9 @@ bool ask_name(char (&name)[12]) {
     Got got = read_word(keyboard(), word, length, 0, sizeof name);
     if (got != Got::value) return got;
     if (length >= sizeof name) return Got::bad;
+    // A zero byte would cut the name short, even to nothing, in every later
+    // display and in the score file: no name holds one.
+    if (word.find('\0') != std::string::npos) return Got::bad;
     word.copy(name, length);
     name[length] = '\0';
     return Got::value;

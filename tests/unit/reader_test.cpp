@@ -227,6 +227,17 @@ TEST(Ask, NamesUpToElevenBytes) {
   }
 }
 
+TEST(Ask, ANameWithAZeroByteIsBad) {
+  // Kept, it would show and save as a name cut short, or as no name at all.
+  for (std::string typed : {std::string("\0\0 x\nok\n", 8), std::string("a\0b\nok\n", 7)}) {
+    Console console(typed);
+    char name[12] = "";
+    EXPECT_TRUE(ask_name(name));
+    EXPECT_STREQ(name, "ok");
+    EXPECT_TRUE(SameBytes(console.output(), gbk(screens::indent + screens::bad + screens::indent)));
+  }
+}
+
 TEST(Ask, EndOfInputEndsTheDialogue) {
   Console console("  \n");
   std::int32_t v = 0;
