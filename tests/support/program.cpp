@@ -18,7 +18,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -93,6 +95,22 @@ int wait_for(pid_t pid, long* peak_memory_kb = nullptr, int pipe_out = -1,
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Runs the program, in the child after fork. STUDENT_RUNNER, when set, is a
+// command that runs it instead, split at spaces (CI sets valgrind's there).
+[[noreturn]] void exec_program() {
+  std::vector<std::string> words;
+  if (const char* runner = std::getenv("STUDENT_RUNNER")) {
+    std::istringstream in(runner);
+    for (std::string w; in >> w;) words.push_back(w);
+  }
+  words.push_back(STUDENT_PROGRAM);
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  execvp(argv[0], argv.data());
+  _exit(127);
+}
+
 // In the child, before exec: the limits and identity that `options` asks for.
 // False if one cannot be set.
 bool restrict_child(const RunOptions& options) {
@@ -150,8 +168,7 @@ Outcome run_in(const TempDir& dir, const std::string& input, const RunOptions& o
     dup2(out, 1);
     if (through_pipe) close(pipe_fds[0]);
     if (!restrict_child(options)) _exit(126);
-    execl(STUDENT_PROGRAM, STUDENT_PROGRAM, static_cast<char*>(nullptr));
-    _exit(127);
+    exec_program();
   }
   Outcome o;
   if (through_pipe) {
@@ -193,8 +210,7 @@ Outcome run_on_terminal(const std::string& input) {
   if (pid == 0) {
     close(master);
     if (login_tty(slave) != 0 || chdir(dir.path().c_str()) != 0) _exit(127);
-    execl(STUDENT_PROGRAM, STUDENT_PROGRAM, static_cast<char*>(nullptr));
-    _exit(127);
+    exec_program();
   }
   close(slave);
   Outcome o;
