@@ -40,37 +40,87 @@ std::size_t count_lines(const std::string& s) {
   return n;
 }
 
-// A class of a million records, typed through a pipe, listed, and released at
-// the end: the memory it takes stays near the size of the records.
-TEST(Stress, AMillionRecordsFromPipedInput) {
+// A class of a million records, typed through a pipe, saved, loaded back
+// (which shows it), and released at the end: the memory it takes stays near
+// the size of the records, the loaded class and the one it replaces together.
+TEST(Stress, AMillionRecordsEnteredSavedAndLoaded) {
   constexpr int kStudents = 1000000;
   std::string typed = "1\n" + std::to_string(kStudents) + " 3\n";
   typed.reserve(40u * kStudents);
   for (int i = 0; i < kStudents; ++i)
     typed += std::to_string(i) + " S" + std::to_string(i % 99991) + " " + std::to_string(i % 101) +
              " 72.5 -3\n";
-  typed += "11\n0\n";
+  typed += "12\n13\n0\n";
 
   auto start = std::chrono::steady_clock::now();
   Outcome o = run_program(typed);
   auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(o.status, 0);
   EXPECT_TRUE(ends_with(o.out, gbk(menu() + farewell())));
-  // The listing: a separator, a line per record, a separator.
+  EXPECT_NE(o.out.find(gbk("\t\t\t输出成功!\n")), std::string::npos);
+
+  // The file: the header and a line per record, the last one whole.
+  ASSERT_TRUE(o.score_file.has_value());
+  EXPECT_EQ(o.score_file->substr(0, 10), "1000000\t3\n");
+  EXPECT_EQ(count_lines(*o.score_file), kStudents + 1u);
+  std::string last_line;
+  for (std::string field :
+       {std::string("999999"), "S" + std::to_string(999999 % 99991), std::to_string(999999 % 101),
+        std::string("72"), std::string("-3"), std::string("0"), std::string("0")})
+    last_line += std::string(12 - field.size(), ' ') + field;
+  EXPECT_TRUE(ends_with(*o.score_file, last_line + "\n"));
+
+  // The load's listing: a separator, a line per record in file order, a separator.
   std::string first = "\t\t\t0\tS0\t0\t72\t-3\t0\t0\n";
   std::string last = "\t\t\t999999\tS" + std::to_string(999999 % 99991) + "\t" +
                      std::to_string(999999 % 101) + "\t72\t-3\t0\t0\n";
-  std::size_t at = o.out.find(gbk(sep) + first);
+  std::size_t at = o.out.find(gbk("\t\t\t输入成功!\n") + gbk(sep) + first);
   ASSERT_NE(at, std::string::npos);
   std::size_t end = o.out.find(last + gbk(sep), at);
   ASSERT_NE(end, std::string::npos);
-  EXPECT_EQ(count_lines(o.out.substr(at, end + last.size() - at)), kStudents + 1u);
+  EXPECT_EQ(count_lines(o.out.substr(at, end + last.size() - at)), kStudents + 2u);
 
-  // 56-byte records in 64-byte heap blocks are 64 MB; the rest is buffers.
-  std::cout << "[ figures  ] a million records: peak " << o.peak_memory_kb / 1024 << " MB, "
+  // 56-byte records in 64-byte heap blocks: 64 MB for each class.
+  std::cout << "[ figures  ] a million records entered, saved, loaded: peak "
+            << o.peak_memory_kb / 1024 << " MB, "
             << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms\n";
   if (!kSanitized) {
     EXPECT_LT(o.peak_memory_kb, 200 * 1024);
+  }
+}
+
+// A "student.txt" of 100 MB of random bytes is refused, and the class in
+// memory stays. So is one whose header promises more records than the 100 MB
+// of whole records that follow it: they are read, and released again.
+TEST(Stress, AHundredMegabyteScoreFileIsRefused) {
+  constexpr std::size_t kSize = 100u << 20;
+  std::string records = "2000000000\t3\n";
+  records.reserve(kSize + 100);
+  for (int i = 0; records.size() < kSize; ++i)
+    records += "           " + std::to_string(i % 10) + "        Name          85          90" +
+               "          78         253          84\n";
+  const std::pair<const char*, std::string> files[] = {{"random bytes", random_bytes(kSize, 4)},
+                                                       {"records short of the promise", records}};
+  // A class in memory before the load, listed after it.
+  const std::string typed = "1 1 1 5 Old 70\n13\n11\n0\n";
+  const std::string after = "\n\n\n" + sep + "\t\t\t5\tOld\t70\t0\t0\n" + sep + menu() + farewell();
+  for (const auto& [kind, file] : files) {
+    SCOPED_TRACE(kind);
+    TempDir dir;
+    write_file(dir.file("student.txt"), file);
+    auto start = std::chrono::steady_clock::now();
+    Outcome o = run_in(dir, typed);
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(o.status, 0);
+    EXPECT_TRUE(ends_with(o.out, gbk("\t\t\t读取student.txt失败\n" + menu() + after)))
+        << readable(o.out.substr(o.out.size() > 4000 ? o.out.size() - 4000 : 0));
+    EXPECT_EQ(o.score_file->size(), file.size()) << "a load changed the file";
+    std::cout << "[ figures  ] 100 MB score file of " << kind << ": peak "
+              << o.peak_memory_kb / 1024 << " MB, "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms\n";
+    if (!kSanitized) {
+      EXPECT_LT(o.peak_memory_kb, 200 * 1024);
+    }
   }
 }
 
