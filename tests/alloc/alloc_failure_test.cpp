@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <new>
 #include <string>
 
 #include "capture.h"
 #include "gbk.h"
 #include "lists.h"
+#include "program.h"
 #include "screens.h"
 #include "student.h"
 
@@ -122,6 +124,34 @@ TEST(OutOfMemory, ConstructFunctionsReleaseWhatTheyBuilt) {
     }
     EXPECT_EQ(live_count, 0);
   }
+}
+
+// A load that finds no memory for a record is refused like a file that does
+// not hold what it promises; the class in memory and its counts stay.
+TEST(OutOfMemory, ALoadThatCannotAllocateLeavesTheClass) {
+  TempDir dir;
+  write_file(dir.file("student.txt"), "3\t2\n1 A 10 20 30 15\n2 B 10 20 30 15\n3 C 10 20 30 15\n");
+  std::string here = std::filesystem::current_path().string();
+  std::filesystem::current_path(dir.path());
+  for (long fail_after : {1L, 2L, 3L}) {
+    SCOPED_TRACE(fail_after);
+    Console console("1 1 1 5 Old 70\n13\n11\n0\n");
+    {
+      FailAfter limit(fail_after);  // the old record, then none to three of the file's
+      ASSERT_EQ(run_program(), 0);
+    }
+    EXPECT_EQ(live_count, 0) << "records left behind";
+    std::string out = console.output();
+    EXPECT_NE(out.find(gbk("\t\t\t读取student.txt失败\n" + menu() +
+                           listing("\t\t\t5\tOld\t70\t0\t0\n") + menu() + farewell())),
+              std::string::npos)
+        << readable(out);
+  }
+  // With memory enough, the same file loads.
+  Console console("13\n0\n");
+  ASSERT_EQ(run_program(), 0);
+  EXPECT_NE(console.output().find(gbk("\t\t\t输入成功!\n")), std::string::npos);
+  std::filesystem::current_path(here);
 }
 
 TEST(OutOfMemory, OrderingsNeedNoMemory) {
