@@ -154,7 +154,7 @@ TEST(Stress, TenMegabytesOfGarbageAtTheMenu) {
     auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(o.status, 0);
     EXPECT_TRUE(ends_with(o.out, gbk(farewell())));
-    EXPECT_LT(took, std::chrono::seconds(60));
+    EXPECT_LT(took, std::chrono::seconds(kSanitized ? 180 : 60));
     std::cout << "[ figures  ] 10 MB of " << kind << ": peak " << o.peak_memory_kb / 1024 << " MB, "
               << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms, "
               << o.out.size() / 1024 << " KiB shown\n";
