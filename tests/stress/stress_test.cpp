@@ -161,4 +161,32 @@ TEST(Stress, TenMegabytesOfGarbageAtTheMenu) {
   }
 }
 
+// A number of 200 million digits, at the menu and as a score, read with
+// memory capped far below its length: the reader keeps only what it needs.
+TEST(Stress, ANumberOfAnyLengthCostsNoMemory) {
+  constexpr std::size_t kDigits = 200u << 20;
+  const struct {
+    const char* what;
+    std::string typed;
+    std::string shown;
+  } cases[] = {
+      {"a choice beyond 32 bits", std::string(kDigits, '7') + "\n0\n",
+       menu() + invalid() + menu() + farewell()},
+      {"a score of 0.000...1", "1 1 1 5 Al 0." + std::string(kDigits, '0') + "1\n11\n0\n",
+       menu() + entry_heading() + indent + indent + indent + menu() + "\n\n\n" + sep +
+           "\t\t\t5\tAl\t0\t0\t0\n" + sep + menu() + farewell()},
+  };
+  RunOptions capped;
+  capped.memory_limit_mb = 64;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    Outcome o = run_in(dir, c.typed, capped);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_TRUE(SameBytes(o.out, gbk(c.shown)));
+    std::cout << "[ figures  ] " << c.what << " of 200 M digits: peak " << o.peak_memory_kb / 1024
+              << " MB\n";
+  }
+}
+
 }  // namespace
