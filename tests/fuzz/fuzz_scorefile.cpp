@@ -21,15 +21,17 @@ void write_score_file(const std::uint8_t* data, std::size_t size) {
   require(static_cast<bool>(out), "cannot write student.txt");
 }
 
+// Saving keeps whole numbers, rounded as "%.0f" rounds (to even on a tie).
+bool saved_as(float before, float after) {
+  if (std::isnan(before)) return std::isnan(after);
+  return std::nearbyint(before) == after;
+}
+
 bool same_record(const Student& a, const Student& b, int courses) {
   if (a.num != b.num || std::strcmp(a.name, b.name) != 0) return false;
-  for (int j = 0; j < courses; ++j) {
-    // Saving keeps whole numbers; what a load gave back is whole already
-    // unless it had a fraction in the file.
-    float x = a.score[j], y = b.score[j];
-    if (!(x == y || (x != x && y != y) || std::nearbyint(x) == y)) return false;
-  }
-  return true;
+  for (int j = 0; j < courses; ++j)
+    if (!saved_as(a.score[j], b.score[j])) return false;
+  return saved_as(a.sum, b.sum);
 }
 
 }  // namespace
