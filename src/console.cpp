@@ -221,24 +221,47 @@ bool is_space(int c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+namespace {
+
+// The characters of one field: at most `width` of them when width > 0. Taken
+// characters leave the input at once, so a value of any length costs no memory
+// beyond what the read keeps of it.
+struct Field {
+  Reader& in;
+  std::size_t limit;
+  std::size_t taken = 0;
+
+  Field(Reader& r, int width)
+      : in(r), limit(width > 0 ? static_cast<std::size_t>(width) : SIZE_MAX) {}
+  // The character i places ahead, or -1 past the field or the input.
+  int peek(std::size_t i) { return taken + i < limit ? in.peek(i) : -1; }
+  void take() {
+    in.advance();
+    ++taken;
+  }
+};
+
+// Significant digits of a decimal number that are kept exactly; the rest only
+// count, and say whether they were all zeros. Floats and the points halfway
+// between them need at most about 115 significant digits, so the first 200 and
+// one digit standing for a non-zero rest round as the whole number does.
+constexpr std::size_t kKeptDigits = 200;
+
+}  // namespace
+
 Got read_int(Reader& in, std::int32_t& out, int width) {
   if (!skip_space(in)) return Got::end;
-  std::size_t limit = width > 0 ? static_cast<std::size_t>(width) : SIZE_MAX;
-  auto at = [&](std::size_t i) { return i < limit ? in.peek(i) : -1; };
-  std::size_t k = 0;
-  bool negative = false;
-  if (at(0) == '+' || at(0) == '-') {
-    negative = at(0) == '-';
-    k = 1;
-  }
-  if (!is_digit(at(k))) return Got::bad;
+  Field f(in, width);
+  std::size_t sign = f.peek(0) == '+' || f.peek(0) == '-' ? 1 : 0;
+  if (!is_digit(f.peek(sign))) return Got::bad;
+  bool negative = f.peek(0) == '-';
+  if (sign) f.take();
   std::int64_t v = 0;
   bool fits = true;
-  for (int c; is_digit(c = at(k)); ++k) {
+  for (int c; is_digit(c = f.peek(0)); f.take()) {
     if (fits) v = v * 10 + (c - '0');
     if (v > std::int64_t{INT32_MAX} + 1) fits = false;
   }
-  in.advance(k);
   if (negative) v = -v;
   if (!fits || v < INT32_MIN || v > INT32_MAX) return Got::bad;
   out = static_cast<std::int32_t>(v);
@@ -247,39 +270,74 @@ Got read_int(Reader& in, std::int32_t& out, int width) {
 
 Got read_float(Reader& in, float& out, int width, bool specials) {
   if (!skip_space(in)) return Got::end;
-  std::size_t limit = width > 0 ? static_cast<std::size_t>(width) : SIZE_MAX;
-  auto at = [&](std::size_t i) { return i < limit ? in.peek(i) : -1; };
-  std::size_t k = 0;
-  if (at(0) == '+' || at(0) == '-') k = 1;
+  Field f(in, width);
+  std::size_t sign = f.peek(0) == '+' || f.peek(0) == '-' ? 1 : 0;
+  // What strtof will read: the sign, then "inf", "nan", or the number as
+  // significant digits and a decimal exponent.
+  std::string text;
   bool special = false;
   if (specials) {
     for (const char* word : {"inf", "nan"}) {
-      if (lower(at(k)) == word[0] && lower(at(k + 1)) == word[1] && lower(at(k + 2)) == word[2]) {
-        k += 3;
+      if (lower(f.peek(sign)) == word[0] && lower(f.peek(sign + 1)) == word[1] &&
+          lower(f.peek(sign + 2)) == word[2]) {
+        for (std::size_t i = 0; i < sign + 3; ++i, f.take())
+          text.push_back(static_cast<char>(f.peek(0)));
         special = true;
         break;
       }
     }
   }
   if (!special) {
-    std::size_t digits = 0;
-    for (; is_digit(at(k)); ++k) ++digits;
-    if (at(k) == '.') {
-      for (++k; is_digit(at(k)); ++k) ++digits;
+    // At least one digit, before the point or just after it.
+    int first = f.peek(sign);
+    if (!is_digit(first) && !(first == '.' && is_digit(f.peek(sign + 1)))) return Got::bad;
+    if (sign) {
+      text.push_back(static_cast<char>(f.peek(0)));
+      f.take();
     }
-    if (digits == 0) return Got::bad;
+    std::string digits;         // significant digits kept, the first one not 0
+    bool rest_nonzero = false;  // a digit not kept was not 0
+    std::int64_t scale = 0;     // the number is digits x 10^scale
+    auto digit = [&](int c, bool fraction) {
+      if (digits.empty() && c == '0') {
+        if (fraction) --scale;
+      } else if (digits.size() < kKeptDigits) {
+        digits.push_back(static_cast<char>(c));
+        if (fraction) --scale;
+      } else {
+        rest_nonzero = rest_nonzero || c != '0';
+        if (!fraction) ++scale;
+      }
+    };
+    for (int c; is_digit(c = f.peek(0)); f.take()) digit(c, false);
+    if (f.peek(0) == '.') {
+      f.take();
+      for (int c; is_digit(c = f.peek(0)); f.take()) digit(c, true);
+    }
     // An exponent is taken only when it is complete: "12e" reads 12.
-    if (at(k) == 'e' || at(k) == 'E') {
-      std::size_t e = k + 1;
-      if (at(e) == '+' || at(e) == '-') ++e;
-      if (is_digit(at(e))) {
-        while (is_digit(at(e))) ++e;
-        k = e;
+    std::int64_t exponent = 0;
+    if (lower(f.peek(0)) == 'e') {
+      std::size_t e = f.peek(1) == '+' || f.peek(1) == '-' ? 2 : 1;
+      if (is_digit(f.peek(e))) {
+        bool negative = f.peek(1) == '-';
+        for (std::size_t i = 0; i < e; ++i) f.take();
+        // Far beyond where every float is 0 or infinite, so it may stop growing.
+        for (int c; is_digit(c = f.peek(0)); f.take())
+          if (exponent < 100000000) exponent = exponent * 10 + (c - '0');
+        if (negative) exponent = -exponent;
       }
     }
+    if (digits.empty()) {
+      text.push_back('0');
+    } else {
+      text += digits;
+      if (rest_nonzero) {
+        text.push_back('1');
+        --scale;
+      }
+      text += "e" + std::to_string(scale + exponent);
+    }
   }
-  std::string text = in.buf.substr(in.pos, k);
-  in.advance(k);
   // The text is plain decimal (or inf/nan), so strtof in the "C" locale that
   // the program never leaves rounds it exactly as scanf's "%f" would.
   float v = std::strtof(text.c_str(), nullptr);
@@ -348,6 +406,9 @@ bool ask_name(char (&name)[12]) {
     Got got = read_word(keyboard(), word, length, 0, sizeof name);
     if (got != Got::value) return got;
     if (length >= sizeof name) return Got::bad;
+    // A zero byte would cut the name short, even to nothing, in every later
+    // display and in the score file: no name holds one.
+    if (word.find('\0') != std::string::npos) return Got::bad;
     word.copy(name, length);
     name[length] = '\0';
     return Got::value;

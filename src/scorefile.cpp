@@ -73,10 +73,23 @@ bool data_fields(const Student& s, int courses, std::string (&fields)[kMaxCourse
   return true;
 }
 
-// The whole file for the first `students` records; false when the format
-// cannot hold the class (a field too wide, or fewer records than promised).
-bool compose(const Student* head, int students, int courses, std::string& text) {
-  Writer w = Writer::to_string(&text);
+// Whether the format can hold the first `students` records: false when a
+// field would be too wide, or the list holds fewer records than promised.
+bool fits(const Student* head, int students, int courses) {
+  std::string fields[kMaxCourses + 4];
+  int count = 0;
+  const Student* s = head;
+  for (int i = 0; i < students; ++i, s = s->next) {
+    // The header promises `students` records; a file holding fewer would not load.
+    if (s == nullptr) return false;
+    if (!data_fields(*s, courses, fields, count)) return false;
+  }
+  return true;
+}
+
+// Writes the whole file for the first `students` records, which fits() has
+// passed. It goes out in blocks: a large class is never held twice in memory.
+void compose(const Student* head, int students, int courses, Writer& w) {
   w.put_int(students);
   w.put('\t');
   w.put_int(courses);
@@ -85,14 +98,10 @@ bool compose(const Student* head, int students, int courses, std::string& text) 
   int count = 0;
   const Student* s = head;
   for (int i = 0; i < students; ++i, s = s->next) {
-    // The header promises `students` records; a file holding fewer would not load.
-    if (s == nullptr) return false;
-    if (!data_fields(*s, courses, fields, count)) return false;
+    data_fields(*s, courses, fields, count);
     for (int f = 0; f < count; ++f) w.put_right(fields[f], kField);
     w.put('\n');
   }
-  w.flush();
-  return true;
 }
 
 // --- The file system ------------------------------------------------------------
@@ -190,13 +199,13 @@ int open_for_reading() {
 
 #endif
 
-// Writes `text` into a new temporary file and puts it in place of the score file.
-Saved save(const std::string& text) {
+// Writes the class into a new temporary file and puts it in place of the score file.
+Saved save(const Student* head, int students, int courses) {
   std::string temporary;
   int fd = create_temporary(temporary);
   if (fd < 0) return Saved::not_created;
   Writer w = Writer::to_fd(fd);
-  w.put(text);
+  compose(head, students, courses, w);
   bool whole_on_disk = w.flush() && flush_to_disk(fd);
   whole_on_disk = close_file(fd) && whole_on_disk;
   if (!whole_on_disk || !put_in_place(temporary)) {
@@ -255,8 +264,7 @@ bool read_class(Reader& in, Student*& head, std::int32_t& students, std::int32_t
 void WritetoFile(Student* head, int students, int courses) {
   line("\n\n");
   separator();
-  std::string text;
-  Saved saved = compose(head, students, courses, text) ? save(text) : Saved::not_written;
+  Saved saved = fits(head, students, courses) ? save(head, students, courses) : Saved::not_written;
   switch (saved) {
     case Saved::done:
       line("\t\t\t输出成功!");

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <utmp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -110,6 +111,25 @@ std::string lf_line_ends(const std::string& bytes, const char* what) {
   return out;
 }
 
+// The peak resident memory of a running child in KiB (its VmHWM), once it
+// runs the program: before exec it still counts the pages it shares with the
+// test, as getrusage's maximum does ever after. 0 when it cannot be read.
+long peak_after_exec(pid_t pid) {
+  std::string proc = "/proc/" + std::to_string(pid);
+  std::error_code ignored;
+  if (fs::read_symlink(proc + "/exe", ignored) == fs::read_symlink("/proc/self/exe", ignored))
+    return 0;
+  std::ifstream status(proc + "/status");
+  for (std::string key; status >> key;) {
+    if (key == "VmHWM:") {
+      long kb = 0;
+      status >> kb;
+      return kb;
+    }
+  }
+  return 0;
+}
+
 // Waits for the child, killing it if it runs far longer than any test needs.
 // Standard output is drained from `pipe_out` meanwhile, when it is given.
 int wait_for(pid_t pid, long* peak_memory_kb = nullptr, int pipe_out = -1,
@@ -118,6 +138,7 @@ int wait_for(pid_t pid, long* peak_memory_kb = nullptr, int pipe_out = -1,
   auto deadline = steady_clock::now() + seconds(120);
   int status = 0;
   rusage usage{};
+  long seen_kb = 0;
   for (;;) {
     if (pipe_out >= 0) {
       pollfd p{pipe_out, POLLIN, 0};
@@ -130,6 +151,7 @@ int wait_for(pid_t pid, long* peak_memory_kb = nullptr, int pipe_out = -1,
           pipe_out = -1;  // the end: the program has exited or closed it
       }
     }
+    if (peak_memory_kb) seen_kb = std::max(seen_kb, peak_after_exec(pid));
     pid_t r = wait4(pid, &status, WNOHANG, &usage);
     if (r == pid && pipe_out < 0) break;
     if (r == pid) {
@@ -149,7 +171,9 @@ int wait_for(pid_t pid, long* peak_memory_kb = nullptr, int pipe_out = -1,
     }
     if (pipe_out < 0) std::this_thread::sleep_for(milliseconds(2));
   }
-  if (peak_memory_kb) *peak_memory_kb = usage.ru_maxrss;
+  // What was seen while it ran; for a child gone before the first look, the
+  // system's figure, which is never below the truth.
+  if (peak_memory_kb) *peak_memory_kb = seen_kb > 0 ? seen_kb : usage.ru_maxrss;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

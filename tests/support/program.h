@@ -43,7 +43,7 @@ struct Outcome {
   std::string out;                        // standard output, byte for byte
   int status = -1;                        // exit status; -1 if it did not exit normally
   std::optional<std::string> score_file;  // "student.txt" afterwards, if present
-  long peak_memory_kb = 0;                // the child's largest resident set
+  long peak_memory_kb = 0;                // the program's largest resident set, in KiB
 };
 
 // What the system refuses the child, to show how the program copes.

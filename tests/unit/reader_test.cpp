@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "capture.h"
@@ -112,6 +114,35 @@ TEST(ReadFloat, DecimalNumbersAsScanfTakesThem) {
     EXPECT_EQ(read_float(in, v, c.width, c.specials), c.got);
     EXPECT_EQ(v, c.value);
     EXPECT_EQ(rest(in), c.rest);
+  }
+}
+
+// Numbers of hundreds of digits are read without being held whole; they must
+// still round exactly as the C library rounds the whole text.
+TEST(ReadFloat, LongNumbersRoundAsTheWholeText) {
+  const std::string zeros(300, '0');
+  const std::string cases[] = {
+      // 16777217 lies halfway between two floats: a non-zero digit far out
+      // rounds it up, none leaves the tie, which goes to the even one.
+      "16777217." + zeros + "1",
+      "16777217." + zeros,
+      "16777217" + zeros + "e-300",
+      "16777217" + zeros + "1e-301",
+      "0." + std::string(400, '0') + "1e401",
+      std::string(300, '1') + "e-299",
+      std::string(300, '9') + "e-262",
+      "-" + std::string(25, '3') + "." + std::string(250, '7'),
+      "0." + zeros,
+      "." + zeros + "5e300",
+  };
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(text);
+    Reader in = Reader::from_string(text + " next");
+    float v = 0;
+    ASSERT_EQ(read_float(in, v), Got::value);
+    float whole = std::strtof(text.c_str(), nullptr);
+    EXPECT_EQ(std::memcmp(&v, &whole, sizeof v), 0) << v << " vs " << whole;
+    EXPECT_EQ(rest(in), " next");
   }
 }
 
@@ -224,6 +255,17 @@ TEST(Ask, NamesUpToElevenBytes) {
     Console console(gbk("张三李四王五\n张三李四王\n"));
     EXPECT_TRUE(ask_name(name));
     EXPECT_EQ(std::string(name), gbk("张三李四王"));
+  }
+}
+
+TEST(Ask, ANameWithAZeroByteIsBad) {
+  // Kept, it would show and save as a name cut short, or as no name at all.
+  for (std::string typed : {std::string("\0\0 x\nok\n", 8), std::string("a\0b\nok\n", 7)}) {
+    Console console(typed);
+    char name[12] = "";
+    EXPECT_TRUE(ask_name(name));
+    EXPECT_STREQ(name, "ok");
+    EXPECT_TRUE(SameBytes(console.output(), gbk(screens::indent + screens::bad + screens::indent)));
   }
 }
 

@@ -1,0 +1,175 @@
+// Records that cannot be allocated. Every record comes from the nothrow
+// operator new (new_record); this executable replaces it with one that a test
+// can make fail, and keeps a table of the blocks it handed out that are still
+// live, so a test sees which records were released.
+//
+// When a record cannot be allocated, the operation in progress is abandoned,
+// the records it had built are released, and the previous list and counts stay.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <string>
+
+#include "capture.h"
+#include "gbk.h"
+#include "lists.h"
+#include "program.h"
+#include "screens.h"
+#include "student.h"
+
+namespace {
+
+// The nothrow allocations still live. Fixed-size, so that keeping it
+// allocates nothing.
+constexpr int kSlots = 4096;
+void* live[kSlots];
+int live_count = 0;
+
+// Allocations from now on that succeed before they fail; negative: no limit.
+long successes_left = -1;
+
+void forget(void* p) {
+  for (int i = 0; i < live_count; ++i) {
+    if (live[i] == p) {
+      live[i] = live[--live_count];
+      return;
+    }
+  }
+}
+
+// Makes the nothrow allocation after the next `n` fail, and all that follow.
+struct FailAfter {
+  explicit FailAfter(long n) { successes_left = n; }
+  ~FailAfter() { successes_left = -1; }
+};
+
+}  // namespace
+
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+  if (successes_left == 0) return nullptr;
+  if (successes_left > 0) --successes_left;
+  void* p = std::malloc(n == 0 ? 1 : n);
+  if (p != nullptr && live_count < kSlots) live[live_count++] = p;
+  return p;
+}
+
+// The rest of the family, on the same heap, so that every delete matches.
+void* operator new(std::size_t n) {
+  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) {
+  return operator new(n);
+}
+void operator delete(void* p) noexcept {
+  forget(p);
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  operator delete(p);
+}
+void operator delete[](void* p) noexcept {
+  operator delete(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  operator delete(p);
+}
+
+namespace {
+
+using namespace screens;
+
+std::string listing(const std::string& lines) {
+  return "\n\n\n" + sep + lines + sep;
+}
+
+TEST(OutOfMemory, AnEntryThatCannotAllocateLeavesTheClassAndCounts) {
+  // The first class (one record, one course) is entered in full; the second
+  // (three records, two courses) finds no memory for its first or its second
+  // record. The program goes on, and lists the first class as it was. The
+  // records typed for the abandoned entry then reach the menu, as invalid
+  // choices (numbers above 13 and names).
+  for (long fail_after : {1L, 2L}) {
+    SCOPED_TRACE(fail_after);
+    Console console("1 1 1 5 Old 70\n1 3 2\n77 Zed 55 66\n78 Yu 56 67\n79 Xi 57 68\n11\n0\n");
+    {
+      FailAfter limit(fail_after);
+      ASSERT_EQ(run_program(), 0);
+    }
+    EXPECT_EQ(live_count, 0) << "records left behind";
+    std::string out = console.output();
+    // The old record with the old course count: one score column.
+    EXPECT_NE(out.find(gbk(listing("\t\t\t5\tOld\t70\t0\t0\n") + menu() + farewell())),
+              std::string::npos)
+        << readable(out);
+  }
+}
+
+TEST(OutOfMemory, ConstructFunctionsReleaseWhatTheyBuilt) {
+  for (long fail_after : {0L, 1L, 5L}) {
+    SCOPED_TRACE(fail_after);
+    {
+      FailAfter limit(fail_after);
+      EXPECT_EQ(Constuct1(10, 3), nullptr);
+    }
+    EXPECT_EQ(live_count, 0);
+    {
+      std::string typed;
+      for (int i = 0; i < 10; ++i) typed += std::to_string(i) + " N" + std::to_string(i) + " 1\n";
+      Console console(typed);
+      FailAfter limit(fail_after);
+      EXPECT_EQ(Constuct(10, 1), nullptr);
+    }
+    EXPECT_EQ(live_count, 0);
+  }
+}
+
+// A load that finds no memory for a record is refused like a file that does
+// not hold what it promises; the class in memory and its counts stay.
+TEST(OutOfMemory, ALoadThatCannotAllocateLeavesTheClass) {
+  TempDir dir;
+  write_file(dir.file("student.txt"), "3\t2\n1 A 10 20 30 15\n2 B 10 20 30 15\n3 C 10 20 30 15\n");
+  std::string here = std::filesystem::current_path().string();
+  std::filesystem::current_path(dir.path());
+  for (long fail_after : {1L, 2L, 3L}) {
+    SCOPED_TRACE(fail_after);
+    Console console("1 1 1 5 Old 70\n13\n11\n0\n");
+    {
+      FailAfter limit(fail_after);  // the old record, then none to three of the file's
+      ASSERT_EQ(run_program(), 0);
+    }
+    EXPECT_EQ(live_count, 0) << "records left behind";
+    std::string out = console.output();
+    EXPECT_NE(out.find(gbk("\t\t\t读取student.txt失败\n" + menu() +
+                           listing("\t\t\t5\tOld\t70\t0\t0\n") + menu() + farewell())),
+              std::string::npos)
+        << readable(out);
+  }
+  // With memory enough, the same file loads.
+  Console console("13\n0\n");
+  ASSERT_EQ(run_program(), 0);
+  EXPECT_NE(console.output().find(gbk("\t\t\t输入成功!\n")), std::string::npos);
+  std::filesystem::current_path(here);
+}
+
+TEST(OutOfMemory, OrderingsNeedNoMemory) {
+  TestList list{{3, "c", {}, 30}, {1, "a", {}, 10}, {2, "b", {}, 20}};
+  FailAfter none(0);
+  Student* head = dscdbyscore(list.head, 3);
+  ASSERT_TRUE(IsChain(head, 3));
+  EXPECT_EQ(head->sum, 30);
+  head = ascdbyscore(head, 3);
+  ASSERT_TRUE(IsChain(head, 3));
+  EXPECT_EQ(head->sum, 10);
+  head = Sortingname(head, 3);
+  ASSERT_TRUE(IsChain(head, 3));
+  EXPECT_STREQ(head->name, "a");
+  head = Sortingnum(Sortingname(dscdbyscore(head, 3), 3));
+  ASSERT_TRUE(IsChain(head, 3));
+  EXPECT_EQ(head->num, 1);
+  list.head = head;  // released by the list, whatever its order
+}
+
+}  // namespace
