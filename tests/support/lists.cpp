@@ -5,18 +5,18 @@
 
 #include "console.h"
 
-TestList::TestList(std::initializer_list<RecordSpec> specs)
-    : TestList(std::vector<RecordSpec>(specs)) {}
+TestList::TestList(std::initializer_list<RecordRow> rows)
+    : TestList(std::vector<RecordRow>(rows)) {}
 
-TestList::TestList(const std::vector<RecordSpec>& specs) {
+TestList::TestList(const std::vector<RecordRow>& rows) {
   Student** tail = &head;
-  for (const RecordSpec& spec : specs) {
+  for (const RecordRow& row : rows) {
     Student* s = new_record();
-    s->num = spec.num;
-    std::strncpy(s->name, spec.name.c_str(), sizeof s->name - 1);
-    for (std::size_t i = 0; i < spec.scores.size() && i < kMaxCourses; ++i)
-      s->score[i] = spec.scores[i];
-    s->sum = spec.sum;
+    s->num = row.num;
+    std::strncpy(s->name, row.name.c_str(), sizeof s->name - 1);
+    for (std::size_t i = 0; i < row.scores.size() && i < kMaxCourses; ++i)
+      s->score[i] = row.scores[i];
+    s->sum = row.sum;
     *tail = s;
     tail = &s->next;
     records.push_back(s);

@@ -10,18 +10,18 @@
 #include "student.h"
 
 // One record as a test writes it; name in GBK bytes (use gbk() for Chinese).
-struct RecordSpec {
+struct RecordRow {
   int num = 0;
   std::string name = "x";
   std::vector<float> scores;
   float sum = 0;
 };
 
-// Owns a list built from specs and releases it at the end of the scope.
+// Owns a list built from rows and releases it at the end of the scope.
 class TestList {
  public:
-  TestList(std::initializer_list<RecordSpec> specs);
-  explicit TestList(const std::vector<RecordSpec>& specs);
+  TestList(std::initializer_list<RecordRow> rows);
+  explicit TestList(const std::vector<RecordRow>& rows);
   ~TestList() { Freelist(head); }
   TestList(const TestList&) = delete;
   TestList& operator=(const TestList&) = delete;

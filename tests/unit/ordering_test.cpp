@@ -78,33 +78,33 @@ void expect_order(Op op, TestList& list, const std::vector<std::size_t>& expecte
     EXPECT_EQ(contents(list.records[i]), before[i]) << "record " << i << " changed";
 }
 
-RecordSpec record(int num, const std::string& name, float sum = 0) {
-  RecordSpec spec;
-  spec.num = num;
-  spec.name = name;
-  spec.sum = sum;
-  return spec;
+RecordRow record(int num, const std::string& name, float sum = 0) {
+  RecordRow row;
+  row.num = num;
+  row.name = name;
+  row.sum = sum;
+  return row;
 }
 
-std::vector<RecordSpec> with_totals(const std::vector<float>& totals) {
-  std::vector<RecordSpec> specs;
+std::vector<RecordRow> with_totals(const std::vector<float>& totals) {
+  std::vector<RecordRow> rows;
   for (std::size_t i = 0; i < totals.size(); ++i)
-    specs.push_back(record(static_cast<int>(i + 1), "r" + std::to_string(i), totals[i]));
-  return specs;
+    rows.push_back(record(static_cast<int>(i + 1), "r" + std::to_string(i), totals[i]));
+  return rows;
 }
 
-std::vector<RecordSpec> with_numbers(const std::vector<std::int32_t>& numbers) {
-  std::vector<RecordSpec> specs;
+std::vector<RecordRow> with_numbers(const std::vector<std::int32_t>& numbers) {
+  std::vector<RecordRow> rows;
   for (std::size_t i = 0; i < numbers.size(); ++i)
-    specs.push_back(record(numbers[i], "r" + std::to_string(i)));
-  return specs;
+    rows.push_back(record(numbers[i], "r" + std::to_string(i)));
+  return rows;
 }
 
-std::vector<RecordSpec> with_names(const std::vector<std::string>& names) {
-  std::vector<RecordSpec> specs;
+std::vector<RecordRow> with_names(const std::vector<std::string>& names) {
+  std::vector<RecordRow> rows;
   for (std::size_t i = 0; i < names.size(); ++i)
-    specs.push_back(record(static_cast<int>(i + 1), names[i]));
-  return specs;
+    rows.push_back(record(static_cast<int>(i + 1), names[i]));
+  return rows;
 }
 
 TEST(Ordering, EmptyListStaysEmpty) {
@@ -285,14 +285,14 @@ std::vector<Student*> model(Op op, std::vector<Student*> rs) {
   return rs;
 }
 
-// Runs `op` on every arrangement of the first k specs, for k from 0 to all.
-void every_permutation(Op op, const std::vector<RecordSpec>& specs) {
-  for (std::size_t k = 0; k <= specs.size(); ++k) {
+// Runs `op` on every arrangement of the first k rows, for k from 0 to all.
+void every_permutation(Op op, const std::vector<RecordRow>& rows) {
+  for (std::size_t k = 0; k <= rows.size(); ++k) {
     std::vector<std::size_t> perm(k);
     std::iota(perm.begin(), perm.end(), 0);
     do {
-      std::vector<RecordSpec> arranged;
-      for (std::size_t i : perm) arranged.push_back(specs[i]);
+      std::vector<RecordRow> arranged;
+      for (std::size_t i : perm) arranged.push_back(rows[i]);
       TestList list(arranged);
       std::vector<Student*> want = model(op, list.records);
       list.head = apply(op, list.head, static_cast<int>(k));

@@ -40,7 +40,7 @@ TEST(Print, EmptyListWritesNothing) {
 TEST(Print, RecordLines) {
   struct Case {
     const char* what;
-    RecordSpec record;
+    RecordRow record;
     int courses;
     std::string shown;  // the record line, UTF-8
   };
@@ -247,9 +247,9 @@ TEST(Reports, CourseCountsAboveSixUseTheSixScores) {
 // above, a score just below a limit in the band below it.
 TEST(Datasanalysis, EachScoreInTheFirstBandWhoseLimitItIsBelow) {
   const float scores[] = {-5, 59.99f, 60, 69.99f, 70, 79.99f, 80, 89.5f, 90, 95, 99.99f, 100, 150};
-  std::vector<RecordSpec> specs;
-  for (float score : scores) specs.push_back({1, "a", {score}});
-  TestList list(specs);
+  std::vector<RecordRow> rows;
+  for (float score : scores) rows.push_back({1, "a", {score}});
+  TestList list(rows);
   Console console;
   Datasanalysis(list.head, 13, 1);
   EXPECT_TRUE(SameBytes(console.output(), gbk("\n\n\n" + sep + "\t\t\t* 课程 1:\n" +

@@ -112,7 +112,7 @@ struct Loadable {
   std::string file;  // UTF-8; converted to GBK
   int students;
   int courses;
-  std::vector<RecordSpec> records;  // sum as the file gives it
+  std::vector<RecordRow> records;  // sum as the file gives it
   std::vector<float> avers;         // one per record
 };
 
@@ -121,7 +121,7 @@ TEST_F(ScoreFile, LoadsEveryLayoutOfTheFields) {
       "2\t3\n"
       "         101        Wang          85          90          78         253          84\n"
       "         102        张三          60          73          99         232          77\n";
-  const std::vector<RecordSpec> example = {{101, "Wang", {85, 90, 78}, 253},
+  const std::vector<RecordRow> example = {{101, "Wang", {85, 90, 78}, 253},
                                            {102, gbk("张三"), {60, 73, 99}, 232}};
   std::string crlf;
   for (char c : as_saved) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
@@ -407,8 +407,8 @@ std::string some_name(std::mt19937& rng) {
 }
 
 // Whether every field's text, as printf writes it, leaves a space in front.
-bool fits(const std::vector<RecordSpec>& specs, int courses) {
-  for (const RecordSpec& r : specs) {
+bool fits(const std::vector<RecordRow>& rows, int courses) {
+  for (const RecordRow& r : rows) {
     std::vector<float> values(r.scores.begin(), r.scores.end());
     values.push_back(r.sum);
     values.push_back(r.sum / static_cast<float>(courses));
@@ -425,23 +425,23 @@ TEST_F(ScoreFile, EveryClassThatSavingAcceptsLoadsBackAsWritten) {
   for (int round = 0; round < 400; ++round) {
     const int courses = course_counts[rng() % 8];
     const int students = static_cast<int>(rng() % 6);
-    std::vector<RecordSpec> specs;
+    std::vector<RecordRow> rows;
     for (int i = 0; i < students; ++i) {
-      RecordSpec r;
+      RecordRow r;
       std::int32_t nums[] = {INT32_MIN, INT32_MAX, 0, -1, static_cast<std::int32_t>(rng())};
       r.num = nums[rng() % 5];
       r.name = some_name(rng);
       for (int j = 0; j < std::max(courses, 0); ++j) r.scores.push_back(some_value(rng));
       r.sum = some_value(rng);
-      specs.push_back(r);
+      rows.push_back(r);
     }
     SCOPED_TRACE(round);
-    TestList list(specs);
+    TestList list(rows);
     put_file("old\n");
     {
       Console console;
       WritetoFile(list.head, students, courses);
-      if (!fits(specs, courses)) {
+      if (!fits(rows, courses)) {
         ++refused;
         EXPECT_TRUE(SameBytes(console.output(), gbk(save_failed())));
         EXPECT_EQ(file(), "old\n");
@@ -465,20 +465,20 @@ TEST_F(ScoreFile, EveryClassThatSavingAcceptsLoadsBackAsWritten) {
     EXPECT_EQ(m, courses);
     ASSERT_TRUE(IsChain(loaded, students));
     // The class as the file holds it: every value the whole number written.
-    std::vector<RecordSpec> rounded = specs;
-    for (RecordSpec& r : rounded) {
+    std::vector<RecordRow> rounded = rows;
+    for (RecordRow& r : rounded) {
       for (float& v : r.scores) v = as_written(v);
       r.sum = as_written(r.sum);
     }
     std::vector<Student*> got = in_order(loaded);
     for (int i = 0; i < students; ++i) {
       const Student& s = *got[i];
-      EXPECT_EQ(s.num, specs[i].num);
-      EXPECT_EQ(std::string(s.name), specs[i].name);
+      EXPECT_EQ(s.num, rows[i].num);
+      EXPECT_EQ(std::string(s.name), rows[i].name);
       for (int j = 0; j < courses; ++j)
-        EXPECT_TRUE(same_float(s.score[j], rounded[i].scores[j])) << specs[i].scores[j];
-      EXPECT_TRUE(same_float(s.sum, rounded[i].sum)) << specs[i].sum;
-      EXPECT_TRUE(same_float(s.aver, as_written(specs[i].sum / static_cast<float>(courses))));
+        EXPECT_TRUE(same_float(s.score[j], rounded[i].scores[j])) << rows[i].scores[j];
+      EXPECT_TRUE(same_float(s.sum, rounded[i].sum)) << rows[i].sum;
+      EXPECT_TRUE(same_float(s.aver, as_written(rows[i].sum / static_cast<float>(courses))));
     }
     {
       TestList model(rounded);
