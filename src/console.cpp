@@ -1,10 +1,15 @@
 // The console layer: buffered output, the value reader, terminal commands.
 #include "console.h"
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <string>
 
 #ifdef _WIN32
@@ -93,14 +98,137 @@ int lower(int c) {
   return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
 }
 
-// Skips white space; false when the input ends first.
+// Skips white space; false when the input ends first. Goes over the buffered
+// bytes directly and reads more only when they run out.
 bool skip_space(Reader& in) {
   for (;;) {
-    int c = in.peek();
-    if (c < 0) return false;
-    if (!is_space(c)) return true;
-    in.advance();
+    const char* p = in.buf.data() + in.pos;
+    const char* end = in.buf.data() + in.buf.size();
+    // Spaces eight at a time first, the score file pads its fields with them:
+    // the first byte that is not a space ends the run.
+    if constexpr (std::endian::native == std::endian::little) {
+      for (std::uint64_t eight; end - p >= 8;) {
+        std::memcpy(&eight, p, 8);
+        std::uint64_t other = eight ^ 0x2020202020202020;
+        if (other != 0) {
+          p += std::countr_zero(other) / 8;
+          break;
+        }
+        p += 8;
+      }
+    }
+    while (p < end && is_space(static_cast<unsigned char>(*p))) ++p;
+    in.pos = static_cast<std::size_t>(p - in.buf.data());
+    if (p < end) return true;
+    if (in.peek() < 0) return false;
   }
+}
+
+// Runs `scan` (which looks at the text through `at(i)`, -1 beyond it) over
+// the bytes already buffered, when they hold the whole value and the byte
+// after it, so that the scan reads plain memory; nothing when they do not,
+// and the value is then read as it comes. Reads no input of its own.
+template <class Scan>
+auto scan_buffered(Reader& in, std::size_t limit, Scan scan)
+    -> std::optional<decltype(scan([](std::size_t) { return -1; }))> {
+  const char* p = in.buf.data() + in.pos;
+  std::size_t n = std::min(in.buf.size() - in.pos, limit);
+  bool ran_out = false;
+  auto buffered = [&](std::size_t i) -> int {
+    if (i < n) return static_cast<unsigned char>(p[i]);
+    if (n < limit) ran_out = true;
+    return -1;
+  };
+  auto result = scan(buffered);
+  if (ran_out) return std::nullopt;
+  return result;
+}
+
+// A whole number's text: an optional sign and decimal digits.
+struct IntText {
+  std::size_t length = 0;  // 0: no number here
+  std::int64_t value = 0;  // when it fits
+  bool fits = true;        // within a 32-bit signed value
+};
+
+template <class At>
+IntText scan_int(At at) {
+  IntText t;
+  std::size_t k = 0;
+  bool negative = false;
+  if (at(0) == '+' || at(0) == '-') {
+    negative = at(0) == '-';
+    k = 1;
+  }
+  if (!is_digit(at(k))) return t;
+  std::int64_t v = 0;
+  for (int c; is_digit(c = at(k)); ++k) {
+    if (t.fits) v = v * 10 + (c - '0');
+    if (v > std::int64_t{INT32_MAX} + 1) t.fits = false;
+  }
+  if (negative) v = -v;
+  if (v < INT32_MIN || v > INT32_MAX) t.fits = false;
+  t.length = k;
+  t.value = v;
+  return t;
+}
+
+// A decimal number's text (or inf or nan, when `specials`), and, while it is
+// scanned, its digits gathered into one whole number as long as it stays
+// small, with its power of ten: mantissa x 10^power is the value.
+struct DecimalText {
+  std::size_t length = 0;  // 0: no number here
+  bool negative = false;
+  bool special = false;  // inf or nan
+  std::uint64_t mantissa = 0;
+  bool all_digits_kept = true;
+  int power = 0;
+};
+
+template <class At>
+DecimalText scan_decimal(At at, bool specials) {
+  DecimalText t;
+  std::size_t k = 0;
+  if (at(0) == '+' || at(0) == '-') {
+    t.negative = at(0) == '-';
+    k = 1;
+  }
+  if (specials) {
+    for (const char* word : {"inf", "nan"}) {
+      if (lower(at(k)) == word[0] && lower(at(k + 1)) == word[1] && lower(at(k + 2)) == word[2]) {
+        t.special = true;
+        t.length = k + 3;
+        return t;
+      }
+    }
+  }
+  auto keep = [&](int c) {
+    if (t.mantissa < (std::uint64_t{1} << 59)) {
+      t.mantissa = t.mantissa * 10 + static_cast<unsigned>(c - '0');
+    } else {
+      t.all_digits_kept = false;
+    }
+  };
+  std::size_t digits = 0;
+  for (int c; is_digit(c = at(k)); ++k, ++digits) keep(c);
+  if (at(k) == '.') {
+    for (int c; ++k, is_digit(c = at(k)); ++digits, --t.power) keep(c);
+  }
+  if (digits == 0) return DecimalText{};
+  // An exponent is taken only when it is complete: "12e" reads 12.
+  if (at(k) == 'e' || at(k) == 'E') {
+    std::size_t e = k + 1;
+    bool minus = at(e) == '-';
+    if (at(e) == '+' || at(e) == '-') ++e;
+    if (is_digit(at(e))) {
+      int exponent = 0;
+      for (int c; is_digit(c = at(e)); ++e) exponent = std::min(exponent * 10 + (c - '0'), 100000);
+      t.power += minus ? -exponent : exponent;
+      k = e;
+    }
+  }
+  t.length = k;
+  return t;
 }
 
 }  // namespace
@@ -119,14 +247,30 @@ Writer Writer::to_string(std::string* sink) {
   return w;
 }
 
-void Writer::put(std::string_view s) {
-  buf.append(s);
-  if (buf.size() >= kBlock) flush();
-}
-
-void Writer::put(char c) {
-  buf.push_back(c);
-  if (buf.size() >= kBlock) flush();
+void Writer::put_through(std::string_view s) {
+  // A Writer moved from has lost what it held.
+  if (used > buf.size()) used = 0;
+  if (buf.size() < kSize) {
+    // The buffer grows as needed up to its full size, so that a Writer of a
+    // few words stays small: up to 15 bytes, the string's own storage, with
+    // nothing taken from the heap.
+    std::size_t want = std::max({std::size_t{15}, 2 * buf.size(), used + s.size() + 1});
+    buf.resize(std::min(want, kSize));
+    if (used + s.size() < buf.size()) {
+      std::memcpy(buf.data() + used, s.data(), s.size());
+      used += s.size();
+      return;
+    }
+  }
+  while (s.size() >= kSize - used) {
+    std::size_t room = kSize - used;
+    std::memcpy(buf.data() + used, s.data(), room);
+    used = kSize;
+    s.remove_prefix(room);
+    flush();
+  }
+  std::memcpy(buf.data() + used, s.data(), s.size());
+  used += s.size();
 }
 
 void Writer::put_int(std::int64_t v) {
@@ -136,30 +280,60 @@ void Writer::put_int(std::int64_t v) {
 }
 
 void Writer::put_fixed(double v, int prec) {
+  // "%.0f" of every score, total and average of a listing or a save: below
+  // 2^53 the nearest whole number, ties to even, is exact in a double, so
+  // rounding it and writing it as an integer gives printf's text several
+  // times faster than the general conversion. A negative value that rounds
+  // to zero keeps its sign, as printf writes "-0".
+  if (prec == 0 && std::fabs(v) < 0x1p53) {
+    double whole = std::nearbyint(v);
+    if (whole == 0 && std::signbit(whole)) {
+      put("-0");
+    } else {
+      put_int(static_cast<std::int64_t>(whole));
+    }
+    return;
+  }
   // Large enough for the widest double in fixed notation (309 digits) plus
   // sign, point and a few decimals.
   char text[400];
   auto r = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, prec);
+  if (r.ec != std::errc{}) {
+    // Only a precision far beyond the program's 0 and 2 gets here.
+    int n = std::snprintf(nullptr, 0, "%.*f", prec, v);
+    std::string big(static_cast<std::size_t>(n) + 1, '\0');
+    std::snprintf(big.data(), big.size(), "%.*f", prec, v);
+    big.pop_back();
+    put(big);
+    return;
+  }
   put(std::string_view(text, static_cast<std::size_t>(r.ptr - text)));
 }
 
 void Writer::put_right(std::string_view text, int width) {
-  for (int pad = width - static_cast<int>(text.size()); pad > 0; --pad) buf.push_back(' ');
+  for (int pad = width - static_cast<int>(text.size()); pad > 0; --pad) put(' ');
   put(text);
 }
 
 bool Writer::flush() {
+  if (used > buf.size()) used = 0;  // moved from: what it held went along
   if (sink) {
-    sink->append(buf);
+    sink->append(buf.data(), used);
 #ifdef _WIN32
   } else if (HANDLE console = console_of(fd)) {
-    if (!failed && !write_console(console, buf)) failed = true;
-    if (!failed) return true;  // an unfinished character waits in `buf`
+    std::string pending(buf.data(), used);
+    if (!failed && !write_console(console, pending)) failed = true;
+    if (!failed) {
+      // An unfinished character waits at the front of the buffer.
+      std::memcpy(buf.data(), pending.data(), pending.size());
+      used = pending.size();
+      return true;
+    }
 #endif
   } else {
     std::size_t done = 0;
-    while (done < buf.size() && !failed) {
-      long n = sys_write(fd, buf.data() + done, buf.size() - done);
+    while (done < used && !failed) {
+      long n = sys_write(fd, buf.data() + done, used - done);
       if (n > 0) {
         done += static_cast<std::size_t>(n);
       } else if (n < 0 && errno == EINTR) {
@@ -169,7 +343,7 @@ bool Writer::flush() {
       }
     }
   }
-  buf.clear();
+  used = 0;
   return !failed;
 }
 
@@ -193,7 +367,7 @@ Reader Reader::from_string(std::string data) {
   return r;
 }
 
-int Reader::peek(std::size_t k) {
+int Reader::peek_more(std::size_t k) {
   while (pos + k >= buf.size()) {
     if (fd < 0 || at_end) return -1;
     // Keep only what has not been taken, then read the next block.
@@ -247,10 +421,19 @@ struct Field {
 // one digit standing for a non-zero rest round as the whole number does.
 constexpr std::size_t kKeptDigits = 200;
 
+// The powers of ten a float holds exactly. A whole number of at most 2^24
+// times one of them, or divided by one, is two floats held exactly, so one
+// single-precision multiplication or division rounds it correctly: the value
+// strtof gives. Such are the scores people type, and this is several times
+// faster than strtof.
+constexpr float kTens[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+
 }  // namespace
 
-Got read_int(Reader& in, std::int32_t& out, int width) {
-  if (!skip_space(in)) return Got::end;
+namespace {
+
+// read_int when the number may run past the buffered bytes: after the white space.
+Got read_int_as_it_comes(Reader& in, std::int32_t& out, int width) {
   Field f(in, width);
   std::size_t sign = f.peek(0) == '+' || f.peek(0) == '-' ? 1 : 0;
   if (!is_digit(f.peek(sign))) return Got::bad;
@@ -268,8 +451,8 @@ Got read_int(Reader& in, std::int32_t& out, int width) {
   return Got::value;
 }
 
-Got read_float(Reader& in, float& out, int width, bool specials) {
-  if (!skip_space(in)) return Got::end;
+// read_float when the number may run past the buffered bytes: after the white space.
+Got read_float_as_it_comes(Reader& in, float& out, int width, bool specials) {
   Field f(in, width);
   std::size_t sign = f.peek(0) == '+' || f.peek(0) == '-' ? 1 : 0;
   // What strtof will read: the sign, then "inf", "nan", or the number as
@@ -327,6 +510,18 @@ Got read_float(Reader& in, float& out, int width, bool specials) {
         if (negative) exponent = -exponent;
       }
     }
+    // The quick way (kTens) when the number allows it.
+    std::int64_t power = scale + exponent;
+    if (!rest_nonzero && digits.size() <= 8 && power >= -10 && power <= 10) {
+      std::uint32_t mantissa = 0;
+      for (char d : digits) mantissa = mantissa * 10 + static_cast<std::uint32_t>(d - '0');
+      if (mantissa <= (1u << 24)) {
+        auto whole = static_cast<float>(mantissa);
+        float v = power < 0 ? whole / kTens[-power] : whole * kTens[power];
+        out = !text.empty() && text[0] == '-' ? -v : v;
+        return Got::value;
+      }
+    }
     if (digits.empty()) {
       text.push_back('0');
     } else {
@@ -335,7 +530,8 @@ Got read_float(Reader& in, float& out, int width, bool specials) {
         text.push_back('1');
         --scale;
       }
-      text += "e" + std::to_string(scale + exponent);
+      text += 'e';
+      text += std::to_string(scale + exponent);
     }
   }
   // The text is plain decimal (or inf/nan), so strtof in the "C" locale that
@@ -346,16 +542,59 @@ Got read_float(Reader& in, float& out, int width, bool specials) {
   return Got::value;
 }
 
+}  // namespace
+
+Got read_int(Reader& in, std::int32_t& out, int width) {
+  if (!skip_space(in)) return Got::end;
+  std::size_t limit = width > 0 ? static_cast<std::size_t>(width) : SIZE_MAX;
+  auto t = scan_buffered(in, limit, [](auto at) { return scan_int(at); });
+  if (!t) return read_int_as_it_comes(in, out, width);
+  if (t->length == 0) return Got::bad;
+  in.advance(t->length);
+  if (!t->fits) return Got::bad;
+  out = static_cast<std::int32_t>(t->value);
+  return Got::value;
+}
+
+Got read_float(Reader& in, float& out, int width, bool specials) {
+  if (!skip_space(in)) return Got::end;
+  std::size_t limit = width > 0 ? static_cast<std::size_t>(width) : SIZE_MAX;
+  auto t = scan_buffered(in, limit, [&](auto at) { return scan_decimal(at, specials); });
+  if (!t) return read_float_as_it_comes(in, out, width, specials);
+  if (t->length == 0) return Got::bad;
+  const char* first = in.buf.data() + in.pos;
+  const char* last = first + t->length;
+  in.advance(t->length);
+  float v;
+  if (!t->special && t->all_digits_kept && t->mantissa <= (1u << 24) && t->power >= -10 &&
+      t->power <= 10) {
+    auto whole = static_cast<float>(t->mantissa);
+    v = t->power < 0 ? whole / kTens[-t->power] : whole * kTens[t->power];
+    if (t->negative) v = -v;
+  } else {
+    v = std::strtof(std::string(first, last).c_str(), nullptr);
+  }
+  if (!specials && !std::isfinite(v)) return Got::bad;
+  out = v;
+  return Got::value;
+}
+
 Got read_word(Reader& in, std::string& out, std::size_t& length, int width, std::size_t keep) {
   if (!skip_space(in)) return Got::end;
   std::size_t limit = width > 0 ? static_cast<std::size_t>(width) : SIZE_MAX;
   out.clear();
   length = 0;
-  for (int c; length < limit && (c = in.peek()) >= 0 && !is_space(c); ++length) {
-    if (out.size() < keep) out.push_back(static_cast<char>(c));
-    in.advance();
+  // A run of buffered bytes at a time; the word may be longer than the buffer.
+  for (;;) {
+    const char* p = in.buf.data() + in.pos;
+    std::size_t n = std::min(in.buf.size() - in.pos, limit - length);
+    std::size_t run = 0;
+    while (run < n && !is_space(static_cast<unsigned char>(p[run]))) ++run;
+    if (out.size() < keep) out.append(p, std::min(run, keep - out.size()));
+    in.advance(run);
+    length += run;
+    if (run < n || length == limit || in.peek() < 0) return Got::value;
   }
-  return Got::value;
 }
 
 void drop_line(Reader& in) {

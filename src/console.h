@@ -4,25 +4,37 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 // --- Output ------------------------------------------------------------------
 
-// Writer: bytes gathered in a buffer and written out in large blocks, to a
-// file descriptor or, for tests, to a string. Write errors are remembered in
-// `failed`, never reported on the spot.
+// Writer: bytes gathered in a buffer and written out a full buffer at a time,
+// to a file descriptor or, for tests, to a string. Write errors are remembered
+// in `failed`, never reported on the spot.
 struct Writer {
+  static constexpr std::size_t kSize = 1 << 16;  // bytes written at a time
+
   int fd = -1;                  // destination when `sink` is null
   std::string* sink = nullptr;  // destination for in-memory use
-  std::string buf;
   bool failed = false;
+  std::string buf;  // grows to kSize bytes; its first `used` wait to be written
+  std::size_t used = 0;
 
   static Writer to_fd(int fd);
   static Writer to_string(std::string* sink);
 
-  void put(std::string_view s);
-  void put(char c);
+  // Inline: a listing puts a dozen short pieces per record.
+  void put(std::string_view s) {
+    if (used + s.size() < buf.size()) {
+      std::memcpy(buf.data() + used, s.data(), s.size());
+      used += s.size();
+    } else {
+      put_through(s);
+    }
+  }
+  void put(char c) { put(std::string_view(&c, 1)); }
   void put_int(std::int64_t v);
   // v as printf's "%.<prec>f" writes it (rounding, nan, inf included).
   void put_fixed(double v, int prec);
@@ -30,6 +42,8 @@ struct Writer {
   void put_right(std::string_view text, int width);
   // Writes out everything buffered; false if any write so far has failed.
   bool flush();
+  // put's slow path: fills the buffer, writes it out, goes on with the rest.
+  void put_through(std::string_view s);
 };
 
 // The screen: standard output.
@@ -51,9 +65,15 @@ struct Reader {
   static Reader from_fd(int fd, Writer* flush_first = nullptr);
   static Reader from_string(std::string data);
 
-  // The byte k places ahead, or -1 past the end of the input.
-  int peek(std::size_t k = 0);
+  // The byte k places ahead, or -1 past the end of the input. Inline: the
+  // value reader asks for every byte.
+  int peek(std::size_t k = 0) {
+    if (pos + k < buf.size()) return static_cast<unsigned char>(buf[pos + k]);
+    return peek_more(k);
+  }
   void advance(std::size_t k = 1) { pos += k; }
+  // peek's slow path: reads more input until byte k is there or input ends.
+  int peek_more(std::size_t k);
 };
 
 // The keyboard: standard input.

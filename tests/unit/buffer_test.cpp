@@ -1,0 +1,244 @@
+// The console's buffers: output leaves a full buffer at a time and arrives
+// whole and in order; input read from a descriptor in blocks gives exactly
+// the values that the same text gives in one piece, wherever a block ends.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console.h"
+#include "program.h"
+
+namespace {
+
+// Bytes that can be read from `fd` right now, without waiting.
+std::string readable_now(int fd) {
+  std::string got;
+  char block[4096];
+  for (;;) {
+    long n = read(fd, block, sizeof block);
+    if (n <= 0) break;
+    got.append(block, static_cast<std::size_t>(n));
+  }
+  return got;
+}
+
+class Pipe {
+ public:
+  Pipe() {
+    EXPECT_EQ(pipe(fds_), 0);
+    fcntl(fds_[0], F_SETFL, O_NONBLOCK);
+    // Room for a few buffers, so that writing never waits in the test.
+    fcntl(fds_[1], F_SETPIPE_SZ, 1 << 20);
+  }
+  ~Pipe() {
+    close(fds_[0]);
+    close(fds_[1]);
+  }
+  int in() const { return fds_[0]; }
+  int out() const { return fds_[1]; }
+
+ private:
+  int fds_[2] = {-1, -1};
+};
+
+TEST(Writer, WritesOnlyFullBuffersUntilFlushed) {
+  Pipe pipe;
+  Writer w = Writer::to_fd(pipe.out());
+  std::string sent;
+  std::string arrived;
+  // Pieces of many sizes: some fill the buffer exactly, some overflow it and
+  // one spans several buffers.
+  std::mt19937 rng(5);
+  const std::size_t lengths[] = {1, 3, 17, Writer::kSize - 21, 1, 0, 2 * Writer::kSize + 5, 40};
+  for (std::size_t length : lengths) {
+    std::string piece(length, '\0');
+    for (char& c : piece) c = static_cast<char>('a' + rng() % 26);
+    w.put(piece);
+    sent += piece;
+    std::string now = readable_now(pipe.in());
+    EXPECT_EQ(now.size() % Writer::kSize, 0u) << "only whole buffers leave before a flush";
+    arrived += now;
+    EXPECT_EQ(arrived.size(), sent.size() / Writer::kSize * Writer::kSize)
+        << "a full buffer leaves at once, after " << sent.size() << " bytes";
+  }
+  EXPECT_TRUE(w.flush());
+  arrived += readable_now(pipe.in());
+  EXPECT_TRUE(arrived == sent);
+}
+
+TEST(Writer, EverythingPutArrivesInOrder) {
+  std::string sink;
+  Writer w = Writer::to_string(&sink);
+  std::string expected;
+  std::mt19937 rng(11);
+  for (int i = 0; i < 20000; ++i) {
+    switch (rng() % 5) {
+      case 0: {
+        std::string s(rng() % 300, static_cast<char>('A' + i % 26));
+        w.put(s);
+        expected += s;
+        break;
+      }
+      case 1:
+        w.put('\t');
+        expected += '\t';
+        break;
+      case 2:
+        w.put_int(i - 10000);
+        expected += std::to_string(i - 10000);
+        break;
+      case 3:
+        w.put_right("Wang", 12);
+        expected += "        Wang";
+        break;
+      case 4:
+        w.put_fixed(i + 0.25, 2);
+        expected += std::to_string(i) + ".25";
+        break;
+    }
+  }
+  w.put(std::string(3 * Writer::kSize + 7, 'z'));
+  expected += std::string(3 * Writer::kSize + 7, 'z');
+  w.flush();
+  ASSERT_EQ(sink.size(), expected.size());
+  EXPECT_TRUE(sink == expected);
+}
+
+TEST(Writer, AWriterOfAFewWordsStaysSmall) {
+  // The score file formats each field with a Writer of its own.
+  std::string text;
+  Writer w = Writer::to_string(&text);
+  w.put_fixed(85.4, 0);
+  EXPECT_LE(w.buf.size(), 15u) << "no more than a string holds without the heap";
+  w.flush();
+  EXPECT_EQ(text, "85");
+}
+
+TEST(Writer, AFailedWriteIsRemembered) {
+  Pipe pipe;
+  int fd = dup(pipe.out());
+  Writer w = Writer::to_fd(fd);
+  w.put("text");
+  close(fd);  // the descriptor is gone: the write fails
+  EXPECT_FALSE(w.flush());
+  EXPECT_TRUE(w.failed);
+  w.put("more");
+  EXPECT_FALSE(w.flush());
+}
+
+// A long run of values of every kind, separated by all sorts of white space,
+// with a word longer than a block now and then; and the kind of each value:
+// 'i' whole number, 'f' decimal, 'w' word.
+struct Values {
+  std::string text;
+  std::string kinds;
+};
+
+Values many_values() {
+  std::mt19937 rng(3);
+  const char* spaces[] = {" ",    "\n",     "\t",         "  ",
+                          "\r\n", "\n\n\t", "          ", "\n                 "};
+  Values v;
+  while (v.text.size() < 5 * Writer::kSize) {
+    switch (rng() % 4) {
+      case 0:
+        v.text += std::to_string(static_cast<int>(rng() % 2000000) - 1000000);
+        v.kinds += 'i';
+        break;
+      case 1:
+        v.text += std::to_string(rng() % 1000) + "." + std::to_string(rng() % 100);
+        v.kinds += 'f';
+        break;
+      case 2:
+        v.text += std::string(1 + rng() % 11, static_cast<char>('a' + rng() % 26));
+        v.kinds += 'w';
+        break;
+      case 3:
+        if (rng() % 1000 == 0) {
+          v.text += std::string(70000, 'w');
+          v.kinds += 'w';
+        } else {
+          v.text += "-1.5e" + std::to_string(rng() % 20);
+          v.kinds += 'f';
+        }
+        break;
+    }
+    v.text += spaces[rng() % 8];
+  }
+  return v;
+}
+
+// Reads values of the given kinds from `in`, each as text, then the end.
+std::vector<std::string> read_all(Reader& in, const std::string& kinds) {
+  std::vector<std::string> values;
+  for (char kind : kinds) {
+    if (kind == 'i') {
+      std::int32_t v = 0;
+      EXPECT_EQ(read_int(in, v), Got::value);
+      values.push_back(std::to_string(v));
+    } else if (kind == 'f') {
+      float v = 0;
+      EXPECT_EQ(read_float(in, v), Got::value);
+      char bits[32];
+      std::snprintf(bits, sizeof bits, "%a", static_cast<double>(v));
+      values.push_back(bits);
+    } else {
+      std::string word;
+      std::size_t length = 0;
+      EXPECT_EQ(read_word(in, word, length, 0, 12), Got::value);
+      values.push_back(word + "/" + std::to_string(length));
+    }
+  }
+  std::int32_t none = 0;
+  EXPECT_EQ(read_int(in, none), Got::end);
+  return values;
+}
+
+TEST(Reader, BlocksFromADescriptorReadAsOnePiece) {
+  const Values v = many_values();
+  ASSERT_GT(v.kinds.size(), 5000u);
+  Reader whole = Reader::from_string(v.text);
+  std::vector<std::string> expected = read_all(whole, v.kinds);
+
+  // The same text from a file, a block at a time, shifted by a few bytes so
+  // that values of every kind and length meet a block's end.
+  for (std::size_t shift = 0; shift < 24; ++shift) {
+    SCOPED_TRACE(shift);
+    TempDir dir;
+    write_file(dir.file("input"), std::string(shift, ' ') + v.text);
+    int fd = open(dir.file("input").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    Reader in = Reader::from_fd(fd);
+    EXPECT_EQ(read_all(in, v.kinds), expected);
+    close(fd);
+  }
+}
+
+TEST(Reader, AValueCutByTheFieldWidthAtABlocksEnd) {
+  // Twelve-character fields of the score file, one of which is split across
+  // the first block's end.
+  std::string text(Writer::kSize - 5, ' ');
+  text += "000000000101Wang";
+  TempDir dir;
+  write_file(dir.file("input"), text);
+  int fd = open(dir.file("input").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  Reader in = Reader::from_fd(fd);
+  std::int32_t num = 0;
+  EXPECT_EQ(read_int(in, num, 12), Got::value);
+  EXPECT_EQ(num, 101);
+  std::string name;
+  std::size_t length = 0;
+  EXPECT_EQ(read_word(in, name, length, 12), Got::value);
+  EXPECT_EQ(name, "Wang");
+  close(fd);
+}
+
+}  // namespace
