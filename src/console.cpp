@@ -279,7 +279,11 @@ void Writer::put_int(std::int64_t v) {
   put(std::string_view(text, static_cast<std::size_t>(r.ptr - text)));
 }
 
-void Writer::put_fixed(double v, int prec) {
+namespace {
+
+// The text of "%.<prec>f" for v: in `text` (400 bytes), or in `big` for a
+// precision far beyond the program's 0 and 2.
+std::string_view fixed_text(double v, int prec, char (&text)[400], std::string& big) {
   // "%.0f" of every score, total and average of a listing or a save: below
   // 2^53 the nearest whole number, ties to even, is exact in a double, so
   // rounding it and writing it as an integer gives printf's text several
@@ -287,27 +291,27 @@ void Writer::put_fixed(double v, int prec) {
   // to zero keeps its sign, as printf writes "-0".
   if (prec == 0 && std::fabs(v) < 0x1p53) {
     double whole = std::nearbyint(v);
-    if (whole == 0 && std::signbit(whole)) {
-      put("-0");
-    } else {
-      put_int(static_cast<std::int64_t>(whole));
-    }
-    return;
+    if (whole == 0 && std::signbit(whole)) return "-0";
+    auto r = std::to_chars(text, text + sizeof text, static_cast<std::int64_t>(whole));
+    return std::string_view(text, static_cast<std::size_t>(r.ptr - text));
   }
-  // Large enough for the widest double in fixed notation (309 digits) plus
+  // 400 bytes hold the widest double in fixed notation (309 digits) plus
   // sign, point and a few decimals.
-  char text[400];
   auto r = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, prec);
-  if (r.ec != std::errc{}) {
-    // Only a precision far beyond the program's 0 and 2 gets here.
-    int n = std::snprintf(nullptr, 0, "%.*f", prec, v);
-    std::string big(static_cast<std::size_t>(n) + 1, '\0');
-    std::snprintf(big.data(), big.size(), "%.*f", prec, v);
-    big.pop_back();
-    put(big);
-    return;
-  }
-  put(std::string_view(text, static_cast<std::size_t>(r.ptr - text)));
+  if (r.ec == std::errc{}) return std::string_view(text, static_cast<std::size_t>(r.ptr - text));
+  int n = std::snprintf(nullptr, 0, "%.*f", prec, v);
+  big.assign(static_cast<std::size_t>(n) + 1, '\0');
+  std::snprintf(big.data(), big.size(), "%.*f", prec, v);
+  big.pop_back();
+  return big;
+}
+
+}  // namespace
+
+void Writer::put_fixed(double v, int prec, int width) {
+  char text[400];
+  std::string big;
+  put_right(fixed_text(v, prec, text, big), width);
 }
 
 void Writer::put_right(std::string_view text, int width) {

@@ -36,8 +36,8 @@ struct Writer {
   }
   void put(char c) { put(std::string_view(&c, 1)); }
   void put_int(std::int64_t v);
-  // v as printf's "%.<prec>f" writes it (rounding, nan, inf included).
-  void put_fixed(double v, int prec);
+  // v as printf's "%<width>.<prec>f" writes it (rounding, nan, inf included).
+  void put_fixed(double v, int prec, int width = 0);
   // text right-aligned in `width` columns, as printf's "%<width>s" does.
   void put_right(std::string_view text, int width);
   // Writes out everything buffered; false if any write so far has failed.

@@ -120,11 +120,13 @@ void Searchingname(Student* head, int, int courses) {
 void avgtotalofstd(Student* head, int students, int courses) {
   if (head == nullptr) return;
   separator();
-  for (int c = 1; c <= courses_in_use(courses); ++c) {
-    float total = 0;
-    for (const Student* s = head; s != nullptr; s = s->next) total += s->score[c - 1];
-    total_line("course", c, total, total / static_cast<float>(students));
-  }
+  // One walk for all courses; each total is still added up in list order.
+  float totals[kMaxCourses] = {};
+  const int m = courses_in_use(courses);
+  for (const Student* s = head; s != nullptr; s = s->next)
+    for (int j = 0; j < m; ++j) totals[j] += s->score[j];
+  for (int c = 1; c <= m; ++c)
+    total_line("course", c, totals[c - 1], totals[c - 1] / static_cast<float>(students));
   separator();
 }
 

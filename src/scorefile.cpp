@@ -12,6 +12,7 @@
 // promises is refused, and the list and counts stay as they were.
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -41,48 +42,37 @@
 namespace {
 
 constexpr char kFileName[] = "student.txt";
-constexpr int kField = 12;                    // columns of every field of a data line
-constexpr std::size_t kMaxText = kField - 1;  // keeps a space in front of each field
+constexpr int kField = 12;  // columns of every field of a data line
 
 // --- Formatting ---------------------------------------------------------------
 
-// v as "%.0f" writes it: the text that "%12.0f" right-aligns.
-std::string whole(double v) {
-  std::string text;
-  Writer w = Writer::to_string(&text);
-  w.put_fixed(v, 0);
-  w.flush();
-  return text;
+// Whether "%.0f" of v keeps within 11 characters, and so a space in front of
+// it in its 12 columns: at most eleven digits, or a minus and ten. The
+// nearest whole number, ties to even, is what "%.0f" writes. inf and nan fit.
+bool fits_field(double v) {
+  if (!std::isfinite(v)) return true;
+  double whole = std::nearbyint(v);
+  return whole <= 99999999999.0 && whole >= -9999999999.0;
 }
 
-// The fields of one data line, in file order; false when one of them would
-// fill its 12 columns and so run into the field before it.
-bool data_fields(const Student& s, int courses, std::string (&fields)[kMaxCourses + 4],
-                 int& count) {
-  count = 0;
-  fields[count++] = std::to_string(s.num);
-  const char* end = static_cast<const char*>(std::memchr(s.name, '\0', sizeof s.name));
-  fields[count++] = std::string(s.name, end != nullptr ? end : s.name + sizeof s.name);
-  for (int j = 0; j < std::min(courses, kMaxCourses); ++j) fields[count++] = whole(s.score[j]);
-  fields[count++] = whole(s.sum);
-  // The average is recomputed from the total now, in single precision.
-  const float average = s.sum / static_cast<float>(courses);
-  fields[count++] = whole(average);
-  for (int i = 0; i < count; ++i)
-    if (fields[i].size() > kMaxText) return false;
-  return true;
+// The average field: the total over the course count, in single precision,
+// computed at the moment of writing.
+float average_of(const Student& s, int courses) {
+  return s.sum / static_cast<float>(courses);
 }
 
 // Whether the format can hold the first `students` records: false when a
 // field would be too wide, or the list holds fewer records than promised.
+// Numbers (at most 11 characters with a sign) and names (at most 11 bytes)
+// always fit.
 bool fits(const Student* head, int students, int courses) {
-  std::string fields[kMaxCourses + 4];
-  int count = 0;
   const Student* s = head;
   for (int i = 0; i < students; ++i, s = s->next) {
     // The header promises `students` records; a file holding fewer would not load.
     if (s == nullptr) return false;
-    if (!data_fields(*s, courses, fields, count)) return false;
+    for (int j = 0; j < std::min(courses, kMaxCourses); ++j)
+      if (!fits_field(s->score[j])) return false;
+    if (!fits_field(s->sum) || !fits_field(average_of(*s, courses))) return false;
   }
   return true;
 }
@@ -94,12 +84,13 @@ void compose(const Student* head, int students, int courses, Writer& w) {
   w.put('\t');
   w.put_int(courses);
   w.put('\n');
-  std::string fields[kMaxCourses + 4];
-  int count = 0;
   const Student* s = head;
   for (int i = 0; i < students; ++i, s = s->next) {
-    data_fields(*s, courses, fields, count);
-    for (int f = 0; f < count; ++f) w.put_right(fields[f], kField);
+    w.put_right(std::to_string(s->num), kField);
+    w.put_right(std::string_view(s->name, strnlen(s->name, sizeof s->name)), kField);
+    for (int j = 0; j < std::min(courses, kMaxCourses); ++j) w.put_fixed(s->score[j], 0, kField);
+    w.put_fixed(s->sum, 0, kField);
+    w.put_fixed(average_of(*s, courses), 0, kField);
     w.put('\n');
   }
 }

@@ -213,6 +213,25 @@ TEST(PutRight, AsPrintfsFieldWidthPadsIt) {
   }
 }
 
+// The score file's "%12.0f": the same text, right-aligned, also when it fills
+// or overflows the 12 columns.
+TEST(PutFixed, InAFieldWidthAsPrintfPadsIt) {
+  const double values[] = {0.0,       -0.4,         85.4, -3.5,           99999997952.0,
+                           1e11,      -9999999999., 1e15, 123456789012.5, INFINITY,
+                           -INFINITY, NAN,          -NAN, 1e300};
+  for (double v : values) {
+    for (int width : {0, 12}) {
+      std::string out;
+      Writer w = Writer::to_string(&out);
+      w.put_fixed(v, 0, width);
+      w.flush();
+      char expected[400];
+      std::snprintf(expected, sizeof expected, "%*.0f", width, v);
+      EXPECT_EQ(out, expected) << v << " in " << width;
+    }
+  }
+}
+
 // --- Reading -------------------------------------------------------------------
 
 std::uint32_t bits_of(float v) {
