@@ -315,7 +315,12 @@ void Writer::put_fixed(double v, int prec, int width) {
 }
 
 void Writer::put_right(std::string_view text, int width) {
-  for (int pad = width - static_cast<int>(text.size()); pad > 0; --pad) put(' ');
+  static constexpr std::string_view kSpaces = "                                ";
+  for (int pad = width - static_cast<int>(text.size()); pad > 0;) {
+    int n = std::min(pad, static_cast<int>(kSpaces.size()));
+    put(kSpaces.substr(0, static_cast<std::size_t>(n)));
+    pad -= n;
+  }
   put(text);
 }
 
