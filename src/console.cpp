@@ -128,9 +128,8 @@ bool skip_space(Reader& in) {
 // the bytes already buffered, when they hold the whole value and the byte
 // after it, so that the scan reads plain memory; nothing when they do not,
 // and the value is then read as it comes. Reads no input of its own.
-template <class Scan>
-auto scan_buffered(Reader& in, std::size_t limit, Scan scan)
-    -> std::optional<decltype(scan([](std::size_t) { return -1; }))> {
+template <class Text, class Scan>
+std::optional<Text> scan_buffered(Reader& in, std::size_t limit, Scan scan) {
   const char* p = in.buf.data() + in.pos;
   std::size_t n = std::min(in.buf.size() - in.pos, limit);
   bool ran_out = false;
@@ -556,7 +555,7 @@ Got read_float_as_it_comes(Reader& in, float& out, int width, bool specials) {
 Got read_int(Reader& in, std::int32_t& out, int width) {
   if (!skip_space(in)) return Got::end;
   std::size_t limit = width > 0 ? static_cast<std::size_t>(width) : SIZE_MAX;
-  auto t = scan_buffered(in, limit, [](auto at) { return scan_int(at); });
+  auto t = scan_buffered<IntText>(in, limit, [](auto at) { return scan_int(at); });
   if (!t) return read_int_as_it_comes(in, out, width);
   if (t->length == 0) return Got::bad;
   in.advance(t->length);
@@ -568,7 +567,8 @@ Got read_int(Reader& in, std::int32_t& out, int width) {
 Got read_float(Reader& in, float& out, int width, bool specials) {
   if (!skip_space(in)) return Got::end;
   std::size_t limit = width > 0 ? static_cast<std::size_t>(width) : SIZE_MAX;
-  auto t = scan_buffered(in, limit, [&](auto at) { return scan_decimal(at, specials); });
+  auto t =
+      scan_buffered<DecimalText>(in, limit, [&](auto at) { return scan_decimal(at, specials); });
   if (!t) return read_float_as_it_comes(in, out, width, specials);
   if (t->length == 0) return Got::bad;
   const char* first = in.buf.data() + in.pos;
