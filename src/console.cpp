@@ -314,10 +314,18 @@ void Writer::put_fixed(double v, int prec, int width) {
 }
 
 void Writer::put_right(std::string_view text, int width) {
+  std::size_t pad = width > static_cast<int>(text.size()) ? width - text.size() : 0;
+  // Every field of a save comes here: straight into the buffer when it fits.
+  if (used + pad + text.size() < buf.size()) {
+    std::memset(buf.data() + used, ' ', pad);
+    std::memcpy(buf.data() + used + pad, text.data(), text.size());
+    used += pad + text.size();
+    return;
+  }
   static constexpr std::string_view kSpaces = "                                ";
-  for (int pad = width - static_cast<int>(text.size()); pad > 0;) {
-    int n = std::min(pad, static_cast<int>(kSpaces.size()));
-    put(kSpaces.substr(0, static_cast<std::size_t>(n)));
+  while (pad > 0) {
+    std::size_t n = std::min(pad, kSpaces.size());
+    put(kSpaces.substr(0, n));
     pad -= n;
   }
   put(text);
