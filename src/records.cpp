@@ -18,22 +18,22 @@ void Freelist(Student* head) {
   }
 }
 
-Student* Constuct(int n, int m) {
-  m = std::min(m, kMaxCourses);
+namespace {
+
+// Builds a list of n records in creation order, handing each to `fill` once
+// it is linked in (so an abandoned build releases it too). Null, with every
+// record released, when memory runs out or `fill` gives up.
+template <class Fill>
+Student* build_list(int n, Fill fill) {
   Student* head = nullptr;
   Student** tail = &head;
   for (int i = 0; i < n; ++i) {
     Student* s = new_record();
-    if (s == nullptr) {
-      Freelist(head);
-      return nullptr;
+    if (s != nullptr) {
+      *tail = s;
+      tail = &s->next;
     }
-    // Linked before it is filled, so an abandoned entry releases it too.
-    *tail = s;
-    tail = &s->next;
-    bool whole = ask_int(s->num) && ask_name(s->name);
-    for (int j = 0; whole && j < m; ++j) whole = ask_float(s->score[j]);
-    if (!whole) {
+    if (s == nullptr || !fill(*s)) {
       Freelist(head);
       return nullptr;
     }
@@ -41,17 +41,17 @@ Student* Constuct(int n, int m) {
   return head;
 }
 
+}  // namespace
+
+Student* Constuct(int n, int m) {
+  m = std::min(m, kMaxCourses);
+  return build_list(n, [m](Student& s) {
+    bool whole = ask_int(s.num) && ask_name(s.name);
+    for (int j = 0; whole && j < m; ++j) whole = ask_float(s.score[j]);
+    return whole;
+  });
+}
+
 Student* Constuct1(int n, int /*m*/) {
-  Student* head = nullptr;
-  Student** tail = &head;
-  for (int i = 0; i < n; ++i) {
-    Student* s = new_record();
-    if (s == nullptr) {
-      Freelist(head);
-      return nullptr;
-    }
-    *tail = s;
-    tail = &s->next;
-  }
-  return head;
+  return build_list(n, [](Student&) { return true; });
 }

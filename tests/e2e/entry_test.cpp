@@ -54,9 +54,7 @@ TEST(Entry, ClassesAsTyped) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Outcome o = run_program(gbk(c.typed));
-    EXPECT_EQ(o.status, 0);
-    EXPECT_TRUE(SameBytes(o.out, gbk(c.shown)));
+    expect_session(c.typed, c.shown);
   }
 }
 
@@ -91,9 +89,7 @@ TEST(Entry, BadValuesAreAskedAgain) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Outcome o = run_program(gbk(c.typed));
-    EXPECT_EQ(o.status, 0);
-    EXPECT_TRUE(SameBytes(o.out, gbk(c.shown)));
+    expect_session(c.typed, c.shown);
   }
 }
 

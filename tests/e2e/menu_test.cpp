@@ -60,9 +60,7 @@ TEST(Menu, ChoicesOfTheMainLoop) {
   };
   for (const Session& s : sessions) {
     SCOPED_TRACE(s.name);
-    Outcome o = run_program(s.typed);
-    EXPECT_EQ(o.status, 0);
-    EXPECT_TRUE(SameBytes(o.out, gbk(s.shown)));
+    Outcome o = expect_session(s.typed, s.shown);
     EXPECT_FALSE(o.score_file.has_value()) << "nothing but choice 12 writes a file";
   }
 }

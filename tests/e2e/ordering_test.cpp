@@ -65,9 +65,7 @@ TEST(OrderingChoices, HeadingThenTheReorderedListing) {
   };
   for (const Session& s : sessions) {
     SCOPED_TRACE(s.name);
-    Outcome o = run_program(gbk(s.typed));
-    EXPECT_EQ(o.status, 0);
-    EXPECT_TRUE(SameBytes(o.out, gbk(s.shown)));
+    expect_session(s.typed, s.shown);
   }
 }
 

@@ -25,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include "gbk.h"
+
 namespace fs = std::filesystem;
 
 TempDir::TempDir() {
@@ -330,5 +332,12 @@ Outcome run_on_terminal(const std::string& input) {
   close(master);
   o.status = wait_for(pid);
   o.score_file = score_file_in(dir);
+  return o;
+}
+
+Outcome expect_session(const std::string& typed, const std::string& shown) {
+  Outcome o = run_program(gbk(typed));
+  EXPECT_EQ(o.status, 0);
+  EXPECT_TRUE(SameBytes(o.out, gbk(shown)));
   return o;
 }

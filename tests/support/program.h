@@ -91,3 +91,7 @@ Outcome run_program(const std::string& input,
 // `input`; returns everything the terminal received. Native builds only: a test
 // that calls it starts with SKIP_UNLESS_TERMINAL().
 Outcome run_on_terminal(const std::string& input);
+
+// Types `typed` (UTF-8, typed as GBK) into the program in a new directory and
+// expects exit status 0 and exactly `shown` (UTF-8) on the screen.
+Outcome expect_session(const std::string& typed, const std::string& shown);
