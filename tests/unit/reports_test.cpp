@@ -262,6 +262,24 @@ TEST(Datasanalysis, EachScoreInTheFirstBandWhoseLimitItIsBelow) {
                                               sep)));
 }
 
+// A share is worked out in double precision: 1462 of 1491 is 98.054996...%,
+// which single precision would make 98.055 and show as 98.06%.
+TEST(Datasanalysis, SharesAreWorkedOutInDoublePrecision) {
+  std::vector<RecordRow> rows(1491, RecordRow{1, "a", {95}});
+  for (int i = 0; i < 29; ++i) rows[static_cast<std::size_t>(i) * 50].scores = {50};
+  TestList list(rows);
+  Console console;
+  Datasanalysis(list.head, 1491, 1);
+  EXPECT_TRUE(SameBytes(console.output(), gbk("\n\n\n" + sep + "\t\t\t* 课程 1:\n" +
+                                              "\t\t\t* <60\t29\t1.95%\n"
+                                              "\t\t\t* 60-69\t0\t0.00%\n"
+                                              "\t\t\t* 70-79\t0\t0.00%\n"
+                                              "\t\t\t* 80-89\t0\t0.00%\n"
+                                              "\t\t\t* 90-99\t1462\t98.05%\n"
+                                              "\t\t\t* 100\t0\t0.00%\n" +
+                                              sep)));
+}
+
 // Each course is counted afresh: course 2 holds nothing from course 1.
 TEST(Datasanalysis, CoursesAreCountedIndependently) {
   TestList list{{1, "a", {10, 75}}, {2, "b", {20, 75}}};
