@@ -7,6 +7,7 @@
 // the records it had built are released, and the previous list and counts stay.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
@@ -21,11 +22,17 @@
 
 namespace {
 
-// The nothrow allocations still live. Fixed-size, so that keeping it
-// allocates nothing.
+// The nothrow allocations still live, with their sizes. Fixed-size, so that
+// keeping it allocates nothing.
 constexpr int kSlots = 4096;
 void* live[kSlots];
+std::size_t live_size[kSlots];
 int live_count = 0;
+
+// The live allocations of a record's size: the records not yet released.
+int live_records() {
+  return static_cast<int>(std::count(live_size, live_size + live_count, sizeof(Student)));
+}
 
 // Allocations from now on that succeed before they fail; negative: no limit.
 long successes_left = -1;
@@ -33,7 +40,9 @@ long successes_left = -1;
 void forget(void* p) {
   for (int i = 0; i < live_count; ++i) {
     if (live[i] == p) {
-      live[i] = live[--live_count];
+      --live_count;
+      live[i] = live[live_count];
+      live_size[i] = live_size[live_count];
       return;
     }
   }
@@ -51,7 +60,10 @@ void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
   if (successes_left == 0) return nullptr;
   if (successes_left > 0) --successes_left;
   void* p = std::malloc(n == 0 ? 1 : n);
-  if (p != nullptr && live_count < kSlots) live[live_count++] = p;
+  if (p != nullptr && live_count < kSlots) {
+    live[live_count] = p;
+    live_size[live_count++] = n;
+  }
   return p;
 }
 
@@ -87,15 +99,24 @@ std::string listing(const std::string& lines) {
 
 TEST(OutOfMemory, AnEntryThatCannotAllocateLeavesTheClassAndCounts) {
   // The first class (one record, one course) is entered in full; the second
-  // (three records, two courses) finds no memory for its first or its second
-  // record. The program goes on, and lists the first class as it was. The
-  // records typed for the abandoned entry then reach the menu, as invalid
-  // choices (numbers above 13 and names).
-  for (long fail_after : {1L, 2L}) {
-    SCOPED_TRACE(fail_after);
-    Console console("1 1 1 5 Old 70\n1 3 2\n77 Zed 55 66\n78 Yu 56 67\n79 Xi 57 68\n11\n0\n");
+  // (of two courses) finds no memory for one of its records. The program goes
+  // on, and lists the first class as it was. The records typed for the
+  // abandoned entry then reach the menu, as invalid choices (numbers above 13
+  // and names).
+  const struct {
+    const char* what;
+    const char* second_class;
+    long fail_after;  // the old record, then this many of the second class's
+  } cases[] = {
+      {"three students, the first record", "1 3 2\n77 Zed 55 66\n78 Yu 56 67\n79 Xi 57 68\n", 1},
+      {"three students, the second record", "1 3 2\n77 Zed 55 66\n78 Yu 56 67\n79 Xi 57 68\n", 2},
+      {"one student, its only record", "1 1 2\n77 Zed 55 66\n", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Console console("1 1 1 5 Old 70\n" + std::string(c.second_class) + "11\n0\n");
     {
-      FailAfter limit(fail_after);
+      FailAfter limit(c.fail_after);
       ASSERT_EQ(run_program(), 0);
     }
     EXPECT_EQ(live_count, 0) << "records left behind";
@@ -151,6 +172,24 @@ TEST(OutOfMemory, ALoadThatCannotAllocateLeavesTheClass) {
   Console console("13\n0\n");
   ASSERT_EQ(run_program(), 0);
   EXPECT_NE(console.output().find(gbk("\t\t\t输入成功!\n")), std::string::npos);
+  std::filesystem::current_path(here);
+}
+
+// A load that replaces the class releases the old one: across entries, saves
+// and loads the live records are exactly those of the class in memory, and
+// none outlive the quit.
+TEST(Records, ALoadReleasesTheClassItReplaces) {
+  TempDir dir;
+  std::string here = std::filesystem::current_path().string();
+  std::filesystem::current_path(dir.path());
+  {
+    // Two records entered and saved, then loaded back over themselves twice;
+    // then a class of three entered over them, and loaded over in turn.
+    Console console("1 2 1 1 A 10 2 B 20\n12\n13\n13\n1 3 1 1 A 1 2 B 2 3 C 3\n13\n0\n");
+    ASSERT_EQ(run_program(), 0);
+    EXPECT_EQ(console.output().find(gbk("失败")), std::string::npos) << readable(console.output());
+  }
+  EXPECT_EQ(live_records(), 0) << "records left behind";
   std::filesystem::current_path(here);
 }
 
