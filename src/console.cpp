@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr std::size_t kBlock = 1 << 16;
-
 long sys_write(int fd, const char* data, std::size_t n) {
 #ifdef _WIN32
   return _write(fd, data, static_cast<unsigned>(n));

@@ -56,6 +56,8 @@ Writer& screen();
 // prompt is on screen while the user types, and nothing is flushed while
 // typed-ahead input remains.
 struct Reader {
+  static constexpr std::size_t kBlock = 1 << 16;  // bytes read at a time
+
   int fd = -1;  // -1: no more data beyond `buf`
   std::string buf;
   std::size_t pos = 0;

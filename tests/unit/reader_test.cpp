@@ -1,6 +1,8 @@
 // The one value reader: what each kind of read takes, what it leaves in the
 // input, and what it refuses.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include "capture.h"
 #include "console.h"
 #include "gbk.h"
+#include "program.h"
 #include "screens.h"
 
 namespace {
@@ -102,6 +105,15 @@ TEST(ReadFloat, DecimalNumbersAsScanfTakesThem) {
       {"0x10", 0, false, Got::value, 0.0f, "x10"},
       {"1e-50", 0, false, Got::value, 0.0f, ""},
       {"123456789012345", 12, false, Got::value, 123456789012.0f, "345"},
+      // Around 2^24, where whole numbers stop being floats: ten times
+      // 1677721.7 is 16777217, which no float holds, so it rounds once, to
+      // 1677721.75, not first to 16777216 and then to 1677721.625.
+      {"1677721.7 ", 0, false, Got::value, 1677721.7f, " "},
+      {"1677721.7\n", 0, false, Got::value, 1677721.7f, "\n"},
+      {"-1677721.7 5", 0, false, Got::value, -1677721.7f, " 5"},
+      {"1677721.7", 12, true, Got::value, 1677721.7f, ""},
+      {"16777217 ", 0, false, Got::value, 16777216.0f, " "},
+      {"16777219\n", 0, false, Got::value, 16777220.0f, "\n"},
       {"1e39", 0, true, Got::value, INFINITY, ""},
       {"inf", 0, true, Got::value, INFINITY, ""},
       {"-INF 1", 0, true, Got::value, -INFINITY, " 1"},
@@ -143,6 +155,53 @@ TEST(ReadFloat, LongNumbersRoundAsTheWholeText) {
     float whole = std::strtof(text.c_str(), nullptr);
     EXPECT_EQ(std::memcmp(&v, &whole, sizeof v), 0) << v << " vs " << whole;
     EXPECT_EQ(rest(in), " next");
+  }
+}
+
+// Numbers at the edges of what a float holds exactly, read as the C library
+// reads them whatever follows: the end of the input, white space, another
+// value, or the end of the reader's block with the rest still to be read.
+TEST(ReadFloat, NumbersAtTheEdgesOfExactFloatsRoundAsStrtof) {
+  const std::string texts[] = {
+      "1677721.7",   "1677721.6",   "-1677721.7",  "1677721.5",    "167772.17",      "16777.217",
+      "1.6777217",   "0.16777217",  "16777215",    "16777216",     "16777217",       "16777218",
+      "16777219",    "16777216.5",  "1677721.7e1", "16777217e-2",  "16777216e-10",   "16777217e-10",
+      "16777216e10", "16777217e10", "1e10",        "1e11",         "1e-10",          "1e-11",
+      "9999999.9",   "8388608.5",   "1.0000001",   "3.4028235e38", "1.17549435e-38",
+  };
+  const std::string followers[] = {"", " ", "\n", " 2.5", "\t\t2.5\n", "\r\n2.5"};
+  TempDir dir;
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    const float expected = std::strtof(text.c_str(), nullptr);
+    for (const std::string& after : followers) {
+      SCOPED_TRACE("followed by \"" + after + "\"");
+      // At the keyboard, and in a score file's 12-column field.
+      for (int width : {0, 12}) {
+        if (width > 0 && text.size() > static_cast<std::size_t>(width)) continue;
+        Reader in = Reader::from_string(text + after);
+        float v = 0;
+        ASSERT_EQ(read_float(in, v, width, width > 0), Got::value);
+        EXPECT_EQ(std::memcmp(&v, &expected, sizeof v), 0) << v << " vs " << expected;
+        EXPECT_EQ(rest(in), after);
+      }
+    }
+    // The block read from a file ends inside the number, or just after it.
+    for (std::size_t in_first = 1; in_first <= text.size(); ++in_first) {
+      SCOPED_TRACE("the first block ends after " + std::to_string(in_first) + " bytes of it");
+      const std::string path = dir.file("at-the-edge");
+      write_file(path, std::string(Reader::kBlock - in_first, ' ') + text + " 2.5\n");
+      int fd = open(path.c_str(), O_RDONLY);
+      ASSERT_GE(fd, 0);
+      Reader in = Reader::from_fd(fd);
+      float v = 0;
+      float next = 0;
+      EXPECT_EQ(read_float(in, v), Got::value);
+      EXPECT_EQ(read_float(in, next), Got::value);
+      close(fd);
+      EXPECT_EQ(std::memcmp(&v, &expected, sizeof v), 0) << v << " vs " << expected;
+      EXPECT_EQ(next, 2.5f);
+    }
   }
 }
 
