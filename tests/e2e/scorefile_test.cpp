@@ -110,6 +110,44 @@ TEST(ScoreFile, SavingFollowsTheListAsTypedTotalledAndOrdered) {
           "84\n"));
 }
 
+// Each load gives its file back: under a limit of 8 open files, a dozen loads
+// in a row all succeed, and so does the save after them.
+TEST(ScoreFile, LoadsGiveTheirFileBack) {
+  SKIP_ON_WINDOWS_BUILD("a limit on open files binds wine's own process, not the program's files");
+  TempDir dir;
+  write_file(dir.file("student.txt"), gbk(kExampleFile));
+  const std::string lines =
+      "\t\t\t101\tWang\t85\t90\t78\t253\t84\n"
+      "\t\t\t102\t张三\t60\t73\t99\t232\t77\n";
+  std::string typed;
+  std::string shown = menu();
+  for (int load = 0; load < 12; ++load) {
+    typed += "13\n";
+    shown += loaded(lines) + menu();
+  }
+  RunOptions options;
+  options.open_files_limit = 8;
+  Outcome o = run_in(dir, typed + "12\n0\n", options);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_TRUE(SameBytes(o.out, gbk(shown + saved() + menu() + screens::farewell())));
+  EXPECT_EQ(o.score_file, gbk(kExampleFile));
+  EXPECT_EQ(entries(dir), std::set<std::string>{"student.txt"});
+}
+
+// A screen that nobody reads does not stop the work: the class typed is saved,
+// and the program ends normally rather than by a signal.
+TEST(ScoreFile, SavingWhenNobodyReadsTheScreen) {
+  TempDir dir;
+  RunOptions options;
+  options.output_unread = true;
+  Outcome o = run_in(dir, "1\n2\n1\n7 Al 5\n8 Bo 6\n12\n0\n", options);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.score_file,
+            "2\t1\n"
+            "           7          Al           5           0           0\n"
+            "           8          Bo           6           0           0\n");
+}
+
 TEST(ScoreFile, ANewFileReplacesALongerOldOneWhole) {
   TempDir dir;
   write_file(dir.file("student.txt"), std::string(5000, 'x'));

@@ -199,6 +199,16 @@ bool restrict_child(const RunOptions& options) {
     rlimit limit{bytes, bytes};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
   }
+  if (options.output_unread) signal(SIGPIPE, SIG_DFL);  // the test may ignore it
+  if (options.open_files_limit) {
+    // Descriptors the test process left open would count against the limit.
+    for (int fd = 3; fd < 1024; ++fd) close(fd);
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+    // The hard limit stays, so that a runner such as valgrind keeps room for its own files.
+    limit.rlim_cur = static_cast<rlim_t>(*options.open_files_limit);
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+  }
   if (options.unprivileged) {
     if (const char* assignments = std::getenv("STUDENT_TEST_UNPRIVILEGED_ENV")) {
       std::istringstream in(assignments);
@@ -235,9 +245,13 @@ Outcome run_in(const TempDir& dir, const std::string& input, const RunOptions& o
   std::string out_path = in_path.substr(0, in_path.size() - 3) + ".out";
   write_file(in_path, input);
   // A file size limit would cut standard output short if it went to a file.
-  const bool through_pipe = options.file_size_limit.has_value();
+  const bool through_pipe = options.file_size_limit.has_value() || options.output_unread;
   int pipe_fds[2] = {-1, -1};
   if (through_pipe && pipe(pipe_fds) != 0) ADD_FAILURE() << "pipe failed";
+  if (options.output_unread) {
+    close(pipe_fds[0]);
+    pipe_fds[0] = -1;
+  }
   std::vector<char*> argv = argv_of(command());
   pid_t pid = fork();
   if (pid == 0) {
@@ -247,7 +261,7 @@ Outcome run_in(const TempDir& dir, const std::string& input, const RunOptions& o
     if (in < 0 || out < 0 || chdir(dir.path().c_str()) != 0) _exit(127);
     dup2(in, 0);
     dup2(out, 1);
-    if (through_pipe) close(pipe_fds[0]);
+    if (pipe_fds[0] >= 0) close(pipe_fds[0]);
     if (!restrict_child(options)) _exit(126);
     exec_program(argv);
   }
@@ -255,7 +269,7 @@ Outcome run_in(const TempDir& dir, const std::string& input, const RunOptions& o
   if (through_pipe) {
     close(pipe_fds[1]);
     o.status = wait_for(pid, &o.peak_memory_kb, pipe_fds[0], &o.out);
-    close(pipe_fds[0]);
+    if (pipe_fds[0] >= 0) close(pipe_fds[0]);
   } else {
     o.status = wait_for(pid, &o.peak_memory_kb);
     o.out = read_file(out_path);

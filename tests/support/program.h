@@ -59,6 +59,13 @@ struct RunOptions {
   // AddressSanitizer, which reserves far more address space, its
   // hard_rss_limit_mb instead).
   std::optional<long> memory_limit_mb;
+  // At most this many open files (RLIMIT_NOFILE), the three standard streams
+  // included: the child starts with those alone open.
+  std::optional<int> open_files_limit;
+  // Standard output a pipe that nobody reads (its read end closed before the
+  // program starts), with SIGPIPE at its default action: every write to it
+  // fails or kills. `out` stays empty.
+  bool output_unread = false;
 };
 
 // A fresh directory, removed with its contents at the end of the scope.
