@@ -110,8 +110,9 @@ TEST(ScoreFile, SavingFollowsTheListAsTypedTotalledAndOrdered) {
           "84\n"));
 }
 
-// Each load gives its file back: under a limit of 8 open files, a dozen loads
-// in a row all succeed, and so does the save after them.
+// Each load gives its file back: under a limit of 16 open files, two dozen
+// loads in a row all succeed, and so does the save after them. (A lower limit
+// would stop the shell script that starts valgrind, which needs descriptor 10.)
 TEST(ScoreFile, LoadsGiveTheirFileBack) {
   SKIP_ON_WINDOWS_BUILD("a limit on open files binds wine's own process, not the program's files");
   TempDir dir;
@@ -121,12 +122,12 @@ TEST(ScoreFile, LoadsGiveTheirFileBack) {
       "\t\t\t102\t张三\t60\t73\t99\t232\t77\n";
   std::string typed;
   std::string shown = menu();
-  for (int load = 0; load < 12; ++load) {
+  for (int load = 0; load < 24; ++load) {
     typed += "13\n";
     shown += loaded(lines) + menu();
   }
   RunOptions options;
-  options.open_files_limit = 8;
+  options.open_files_limit = 16;
   Outcome o = run_in(dir, typed + "12\n0\n", options);
   EXPECT_EQ(o.status, 0);
   EXPECT_TRUE(SameBytes(o.out, gbk(shown + saved() + menu() + screens::farewell())));
