@@ -114,7 +114,6 @@ TEST(ScoreFile, SavingFollowsTheListAsTypedTotalledAndOrdered) {
 // loads in a row all succeed, and so does the save after them. (A lower limit
 // would stop the shell script that starts valgrind, which needs descriptor 10.)
 TEST(ScoreFile, LoadsGiveTheirFileBack) {
-  SKIP_ON_WINDOWS_BUILD("a limit on open files binds wine's own process, not the program's files");
   TempDir dir;
   write_file(dir.file("student.txt"), gbk(kExampleFile));
   const std::string lines =
