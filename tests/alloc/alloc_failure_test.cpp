@@ -175,9 +175,8 @@ TEST(OutOfMemory, ALoadThatCannotAllocateLeavesTheClass) {
   std::filesystem::current_path(here);
 }
 
-// A load that replaces the class releases the old one: across entries, saves
-// and loads the live records are exactly those of the class in memory, and
-// none outlive the quit.
+// A load that replaces the class releases the old one: after entries, saves
+// and loads that each replace the class, no record outlives the quit.
 TEST(Records, ALoadReleasesTheClassItReplaces) {
   TempDir dir;
   std::string here = std::filesystem::current_path().string();
