@@ -5,7 +5,9 @@
 #                         student_wine_down stops it.
 # Run as root, it also makes DIR/wineprefix-nobody for the tests that run the
 # program as the user nobody (wine runs only in a prefix of the user's own),
-# and hands it to them in STUDENT_TEST_UNPRIVILEGED_ENV.
+# and hands it to them in STUDENT_TEST_UNPRIVILEGED_ENV. Where nobody cannot
+# reach DIR (a build tree in root's home), that prefix is made in a temporary
+# directory instead, removed by student_wine_down.
 student_wine_up() {
   export WINEPREFIX="$1/wineprefix"
   export WINEDEBUG=-all
@@ -16,8 +18,14 @@ student_wine_up() {
   "$student_wineserver" -p
   wineboot -i >/dev/null 2>&1  # creates the prefix on first use
   student_nobody_prefix=""
+  student_nobody_scratch=""
   if [ "$(id -u)" -eq 0 ]; then
     student_nobody_prefix="$1/wineprefix-nobody"
+    if ! setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$1"; then
+      student_nobody_scratch=$(mktemp -d "${TMPDIR:-/tmp}/student-wine-XXXXXX")
+      chmod 711 "$student_nobody_scratch"
+      student_nobody_prefix="$student_nobody_scratch/wineprefix-nobody"
+    fi
     mkdir -p "$student_nobody_prefix"
     chown 65534:65534 "$student_nobody_prefix"
     student_as_nobody wineboot -i >/dev/null 2>&1
@@ -34,6 +42,9 @@ student_wine_down() {
   "$student_wineserver" -k 2>/dev/null || true
   if [ -n "${student_nobody_prefix:-}" ]; then
     student_as_nobody "$student_wineserver" -k 2>/dev/null || true
+  fi
+  if [ -n "${student_nobody_scratch:-}" ]; then
+    rm -rf "$student_nobody_scratch"
   fi
 }
 

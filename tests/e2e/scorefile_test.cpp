@@ -258,8 +258,15 @@ TEST(ScoreFile, AFailedSaveLeavesTheOldFileUntouched) {
        false,
        not_written()},
   };
+  std::string skipped;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.options.unprivileged) {
+      if (auto why = unprivileged_run_unavailable()) {
+        skipped += std::string(c.what) + ": " + *why + "\n";
+        continue;
+      }
+    }
     TempDir dir;
     write_file(dir.file("student.txt"), old_file);
     if (c.unwritable_dir) chmod(dir.path().c_str(), 0555);
@@ -270,6 +277,7 @@ TEST(ScoreFile, AFailedSaveLeavesTheOldFileUntouched) {
     EXPECT_EQ(o.score_file, old_file);
     EXPECT_EQ(entries(dir), std::set<std::string>{"student.txt"});
   }
+  if (!skipped.empty()) GTEST_SKIP() << "the other cases ran; skipped:\n" << skipped;
 }
 
 TEST(ScoreFile, SavingOverADirectoryChangesNothing) {

@@ -84,6 +84,71 @@ const std::vector<std::string>& command() {
   return words;
 }
 
+// The user that RunOptions::unprivileged runs the program as, when the tests
+// run as root.
+constexpr uid_t kNobody = 65534;
+
+// Becomes user and group kNobody with no supplementary groups; false if the
+// system refuses.
+bool become_nobody() {
+  return setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0;
+}
+
+// True if user kNobody can read and start `path`, asked of the system in a
+// child that becomes that user (every directory on the way must let it pass).
+bool nobody_can_start(const std::string& path) {
+  pid_t pid = fork();
+  if (pid == 0) _exit(become_nobody() && access(path.c_str(), R_OK | X_OK) == 0 ? 0 : 1);
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+// A copy of the program under test that user kNobody can start: the build
+// tree may lie under a directory closed to others (root's home is mode 700),
+// which exec would have to pass. Made once per test process, in a directory
+// of its own under the temporary directory, open for others to pass but not
+// to list; removed at exit. `why` tells why there is none.
+struct NobodyCopy {
+  std::string dir;
+  std::string program;
+  std::string why;
+
+  NobodyCopy() {
+    const std::string original = command().back();
+    std::string pattern = (fs::temp_directory_path() / "student-program-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+      why = "cannot make a directory under " + fs::temp_directory_path().string();
+      return;
+    }
+    dir = pattern;
+    std::string copy = dir + "/" + fs::path(original).filename().string();
+    std::error_code error;
+    fs::copy_file(original, copy, error);
+    if (!error) fs::permissions(dir, fs::perms::owner_all | fs::perms::others_exec, error);
+    if (!error)
+      fs::permissions(copy, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec,
+                      error);
+    if (error) {
+      why = "cannot copy " + original + " into " + dir + ": " + error.message();
+    } else if (!nobody_can_start(copy)) {
+      why = "user " + std::to_string(kNobody) + " cannot reach " + copy +
+            " (a directory above it is closed to others; set TMPDIR to one that is not)";
+    } else {
+      program = copy;
+    }
+  }
+  ~NobodyCopy() {
+    std::error_code ignored;
+    if (!dir.empty()) fs::remove_all(dir, ignored);
+  }
+};
+
+const NobodyCopy& nobody_copy() {
+  static const NobodyCopy copy;
+  return copy;
+}
+
 // Starts the program in the child, replacing it; exits 127 if it cannot.
 [[noreturn]] void exec_program(const std::vector<char*>& argv) {
   execvp(argv[0], argv.data());
@@ -216,10 +281,7 @@ bool restrict_child(const RunOptions& options) {
         if (putenv(strdup(a.c_str())) != 0) return false;
     }
   }
-  if (options.unprivileged && geteuid() == 0) {
-    const gid_t nobody = 65534;
-    if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) return false;
-  }
+  if (options.unprivileged && geteuid() == 0 && !become_nobody()) return false;
   return true;
 }
 
@@ -236,6 +298,11 @@ bool windows_build() {
   return program.size() >= 4 && program.compare(program.size() - 4, 4, ".exe") == 0;
 }
 
+std::optional<std::string> unprivileged_run_unavailable() {
+  if (geteuid() != 0 || nobody_copy().why.empty()) return std::nullopt;
+  return nobody_copy().why;
+}
+
 Outcome run_in(const TempDir& dir, const std::string& input) {
   return run_in(dir, input, RunOptions{});
 }
@@ -243,6 +310,15 @@ Outcome run_in(const TempDir& dir, const std::string& input) {
 Outcome run_in(const TempDir& dir, const std::string& input, const RunOptions& options) {
   std::string in_path = dir.path() + "/../" + fs::path(dir.path()).filename().string() + ".in";
   std::string out_path = in_path.substr(0, in_path.size() - 3) + ".out";
+  std::vector<std::string> words = command();
+  if (options.unprivileged && geteuid() == 0) {
+    if (auto why = unprivileged_run_unavailable()) {
+      ADD_FAILURE() << "no unprivileged run: " << *why
+                    << "; skip the case when unprivileged_run_unavailable() says so";
+      return {};
+    }
+    words.back() = nobody_copy().program;
+  }
   write_file(in_path, input);
   // A file size limit would cut standard output short if it went to a file.
   const bool through_pipe = options.file_size_limit.has_value() || options.output_unread;
@@ -252,7 +328,7 @@ Outcome run_in(const TempDir& dir, const std::string& input, const RunOptions& o
     close(pipe_fds[0]);
     pipe_fds[0] = -1;
   }
-  std::vector<char*> argv = argv_of(command());
+  std::vector<char*> argv = argv_of(words);
   pid_t pid = fork();
   if (pid == 0) {
     int in = open(in_path.c_str(), O_RDONLY);

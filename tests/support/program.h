@@ -53,7 +53,9 @@ struct RunOptions {
   // the limit spares.
   std::optional<long long> file_size_limit;
   // Run as user and group 65534 (nobody) when the tests run as root, so that
-  // permission bits bind the child as they bind a user.
+  // permission bits bind the child as they bind a user. The program started
+  // is then a copy that user can reach wherever the build tree lies; a test
+  // asks unprivileged_run_unavailable() first.
   bool unprivileged = false;
   // Cap the child's memory near this many megabytes (RLIMIT_AS; under
   // AddressSanitizer, which reserves far more address space, its
@@ -84,6 +86,11 @@ class TempDir {
 
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
+
+// Why a run with RunOptions::unprivileged cannot be made here (no copy of the
+// program that user 65534 can reach), or nothing when it can. Run as another
+// user, run_in fails the test instead of starting the program.
+std::optional<std::string> unprivileged_run_unavailable();
 
 // Runs the program in `dir` with standard input from a file holding `input`,
 // standard output to a file.
