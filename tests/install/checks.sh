@@ -102,19 +102,25 @@ student_check_command() {
   tail -c "$(wc -c <"$work/farewell")" "$work/command.out" | cmp -s - "$work/farewell" ||
     fail "the command did not end with the farewell"
 
-  # The launcher's own work, with a stand-in program beside it that writes
-  # "学生" in GBK and exits 7: the status comes back, piped and in a
-  # terminal (a pseudo-terminal of script(1)), where luit shows the text in
-  # UTF-8; a terminal narrower than the menu gets a word on standard error.
+  # The launcher's own work, with a stand-in program beside it that reads a
+  # line, says which, writes "学生" in GBK and exits 7: the status comes back,
+  # piped and in a terminal (a pseudo-terminal of script(1)), where luit shows
+  # the text in UTF-8; a terminal narrower than the menu gets a word on
+  # standard error and a wait for Enter, which takes the first line typed.
   local fake=$work/fake
   mkdir -p "$fake/bin" "$fake/libexec/student"
   cp "$command" "$fake/bin/student"
-  printf '#!/bin/sh\nprintf "\\321\\247\\311\\372\\n"\nexit 7\n' >"$fake/libexec/student/student"
+  cat >"$fake/libexec/student/student" <<'STANDIN'
+#!/bin/sh
+read -r line || line=none
+printf 'got:%s\n\321\247\311\372\n' "$line"
+exit 7
+STANDIN
   chmod +x "$fake/libexec/student/student"
   status=0
   "$fake/bin/student" </dev/null >"$work/fake.out" || status=$?
   [ "$status" -eq 7 ] || fail "piped, the program's exit status 7 came back as $status"
-  printf '\321\247\311\372\n' | cmp -s - "$work/fake.out" || fail "piped, the program's bytes changed"
+  printf 'got:none\n\321\247\311\372\n' | cmp -s - "$work/fake.out" || fail "piped, the program's bytes changed"
   if ! command -v script >/dev/null; then
     fail "no script(1) to run the command in a terminal (Debian package bsdutils)"
   else
@@ -122,21 +128,33 @@ student_check_command() {
     # luit wants a terminal of its own, as the launcher's test of it has.
     script -qec "luit -encoding GBK -- true" /dev/null </dev/null >/dev/null 2>&1 && luit_works=true
     for columns in 120 102 101 80; do
+      # In a UTF-8 terminal, under luit, which drops what was typed ahead of it.
       status=0
-      LC_ALL=C.UTF-8 script -qec "stty cols $columns rows 30; '$fake/bin/student'" /dev/null \
-        </dev/null >"$work/tty.out" 2>&1 || status=$?
-      [ "$status" -eq 7 ] || fail "in a terminal, the program's exit status 7 came back as $status"
+      printf 'first\n' | LC_ALL=C.UTF-8 timeout 20 script -qec "stty cols $columns rows 30; '$fake/bin/student'" \
+        /dev/null >"$work/tty.out" 2>&1 || status=$?
+      [ "$status" -eq 7 ] || fail "in a UTF-8 terminal, the program's exit status 7 came back as $status"
       if $luit_works; then
         grep -qF '学生' "$work/tty.out" ||
           fail "in a UTF-8 terminal, not shown through luit: $(od -c "$work/tty.out" | head -5)"
       fi
       if [ "$columns" -lt 102 ]; then
         grep -qF "终端窗口只有 $columns 列宽，菜单需要 102 列" "$work/tty.out" &&
-          grep -qF "The terminal is $columns columns wide; the menu needs 102" "$work/tty.out" ||
+          grep -qF "The terminal is $columns columns wide; the menu needs 102" "$work/tty.out" &&
+          grep -qF "按回车键继续" "$work/tty.out" ||
           fail "a terminal $columns columns wide: no word that the menu needs 102"
       elif grep -qF "102" "$work/tty.out"; then
         fail "a terminal $columns columns wide: warned all the same: $(cat "$work/tty.out")"
       fi
+      # In a terminal of another charmap the program runs as it is: the wait
+      # for Enter takes the first line typed, and the program gets the next.
+      status=0
+      printf 'first\nsecond\n' | LC_ALL=C timeout 20 script -qec "stty cols $columns rows 30; '$fake/bin/student'" \
+        /dev/null >"$work/tty.out" 2>&1 || status=$?
+      [ "$status" -eq 7 ] || fail "in a terminal, the program's exit status 7 came back as $status"
+      local expected=got:first
+      [ "$columns" -lt 102 ] && expected=got:second
+      grep -qF "$expected" "$work/tty.out" ||
+        fail "a terminal $columns columns wide: the program did not get the line expected ($expected): $(cat "$work/tty.out")"
     done
     $luit_works || echo "note: luit cannot translate GBK here: its conversion was not checked" >&2
   fi
