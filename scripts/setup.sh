@@ -1,17 +1,19 @@
 # Sourced by the other scripts: installs what the build needs on a fresh
 # Debian machine, then knows where the builds go.
 
-# Debian packages the build and the tests need, by the file or command that
-# shows each is there.
+# Debian packages the build needs, and those that the caller names, by the
+# file or command that shows each is there:
+#   student_need [COMMAND:PACKAGE | /FILE:PACKAGE | PACKAGE]...
+# student_gtest is the one the tests need.
+student_gtest=/usr/include/gtest/gtest.h:libgtest-dev
 student_need() {
   local missing=()
   command -v cmake >/dev/null || missing+=(cmake)
   command -v g++ >/dev/null || missing+=(g++)
   command -v make >/dev/null || missing+=(make)
-  [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
-  [ -f /usr/include/gmock/gmock.h ] || missing+=(libgmock-dev)
   for extra in "$@"; do
     case "$extra" in
+      /*:*) [ -e "${extra%%:*}" ] || missing+=("${extra#*:}") ;;
       *:*) command -v "${extra%%:*}" >/dev/null || missing+=("${extra#*:}") ;;
       *) missing+=("$extra") ;;
     esac
