@@ -17,7 +17,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "console.h"
+#include "output.h"
 #include "platform.h"
 
 namespace {
