@@ -9,7 +9,7 @@
 #include <string>
 #include <system_error>
 
-#include "encoding.h"
+#include "platform.h"
 #include "table.h"
 
 namespace {
@@ -79,18 +79,19 @@ std::optional<Problem> decode(std::string_view bytes, std::optional<Encoding> en
                               std::string& text) {
   auto gbk_line = [](std::string_view line) {
     std::string ignored;
-    return gbk_to_utf8(line, ignored);
+    return platform_gbk_to_utf8(line, ignored);
   };
   bool as_gbk = encoding == Encoding::gbk;
   if (!encoding) {
     as_gbk = bytes.substr(0, kBom.size()) != kBom && !valid_utf8(bytes);
-    if (as_gbk && !gbk_to_utf8(bytes, text))
+    if (as_gbk && !platform_gbk_to_utf8(bytes, text))
       return Problem{Fault::not_text, first_bad_line(bytes, [&](std::string_view line) {
                        return valid_utf8(line) || gbk_line(line);
                      })};
   }
   if (as_gbk) {
-    if (!gbk_to_utf8(bytes, text)) return Problem{Fault::not_gbk, first_bad_line(bytes, gbk_line)};
+    if (!platform_gbk_to_utf8(bytes, text))
+      return Problem{Fault::not_gbk, first_bad_line(bytes, gbk_line)};
     return std::nullopt;
   }
   if (bytes.substr(0, kBom.size()) == kBom) bytes.remove_prefix(kBom.size());
@@ -158,7 +159,7 @@ std::optional<Problem> take_name(const CsvRow& row, Student& s) {
     if (c < 0x20 || c == 0x7F) return problem(Fault::name_control);
   }
   std::string bytes;
-  if (!utf8_to_gbk(name, bytes)) return problem(Fault::name_not_gbk);
+  if (!platform_utf8_to_gbk(name, bytes)) return problem(Fault::name_not_gbk);
   if (bytes.size() > kMaxNameBytes) return problem(Fault::name_too_long);
   std::memset(s.name, 0, sizeof s.name);
   bytes.copy(s.name, bytes.size());
@@ -298,7 +299,7 @@ std::optional<Problem> export_csv(const Student* head, int students, int courses
   put_csv_row(heading, cells);
   if (encoding == Encoding::utf8) {
     out = std::string(kBom) + heading;
-  } else if (!utf8_to_gbk(heading, out)) {
+  } else if (!platform_utf8_to_gbk(heading, out)) {
     return Problem{Fault::file_name_not_gbk};  // cannot happen: the heading is GBK text
   }
   const Student* s = head;
@@ -307,7 +308,7 @@ std::optional<Problem> export_csv(const Student* head, int students, int courses
     cells.push_back(std::to_string(s->num));
     std::string_view name(s->name, strnlen(s->name, sizeof s->name));
     std::string name_text(name);
-    if (encoding == Encoding::utf8 && !gbk_to_utf8(name, name_text))
+    if (encoding == Encoding::utf8 && !platform_gbk_to_utf8(name, name_text))
       return Problem{Fault::file_name_not_gbk, 0, 0, std::nullopt, i + 1};
     cells.push_back(name_text);
     for (int j = 0; j < courses && j < kMaxCourses; ++j) cells.push_back(value_text(s->score[j]));

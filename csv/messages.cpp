@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "encoding.h"
+#include "platform.h"
 
 namespace {
 
@@ -101,6 +101,41 @@ std::string describe(std::string_view file, const Problem& p) {
   return out;
 }
 
+std::string score_file_message(std::string_view file, ScoreFileFault fault, int line) {
+  std::string out(file);
+  if (line > 0) out += ":" + std::to_string(line);
+  out += ": ";
+  switch (fault) {
+    case ScoreFileFault::none:
+      break;
+    case ScoreFileFault::not_opened:
+      return std::string(kProgram) + out + "无法打开";
+    case ScoreFileFault::header:
+      return out + "文件头不是学生人数和课程门数";
+    case ScoreFileFault::too_many_courses:
+      return out + "课程门数超过6";
+    case ScoreFileFault::ended:
+      return out + "文件在文件头所说的记录之前结束";
+    case ScoreFileFault::bad_field:
+      return out + "字段的格式不对";
+    case ScoreFileFault::long_name:
+      return out + "姓名达到12字节或含有零字节";
+    case ScoreFileFault::no_memory:
+      return std::string(kProgram) + "内存不足";
+    case ScoreFileFault::not_created:
+      return std::string(kProgram) + out + "无法创建新文件, 原文件没有改变";
+    case ScoreFileFault::not_written:
+      return std::string(kProgram) + out + "写入失败, 原文件没有改变";
+    case ScoreFileFault::too_wide:
+      return std::string(kProgram) + out + "数值超出成绩文件的12列, 原文件没有改变";
+  }
+  return out;
+}
+
+std::string standard_output_name() {
+  return "标准输出";
+}
+
 std::string cannot_read(std::string_view file) {
   return std::string(kProgram) + std::string(file) + ": 无法读取";
 }
@@ -164,12 +199,12 @@ Encoding encoding_of_codeset(std::string_view codeset) {
 std::string in_encoding(std::string_view utf8, Encoding encoding) {
   if (encoding == Encoding::utf8) return std::string(utf8);
   std::string out;
-  if (utf8_to_gbk(utf8, out)) return out;
+  if (platform_utf8_to_gbk(utf8, out)) return out;
   out.clear();
   for (std::size_t i = 0; i < utf8.size();) {
     std::size_t n = std::min(sequence_length(static_cast<unsigned char>(utf8[i])), utf8.size() - i);
     std::string piece;
-    out += utf8_to_gbk(utf8.substr(i, n), piece) ? piece : "?";
+    out += platform_utf8_to_gbk(utf8.substr(i, n), piece) ? piece : "?";
     i += n;
   }
   return out;

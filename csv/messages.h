@@ -12,6 +12,10 @@
 std::string describe(std::string_view file, const Problem& p);
 
 // The command's other texts (UTF-8), each one line without its line end.
+// score_file_message: why the score file `file` was not loaded or saved; with
+// the line where loading stopped when `line` > 0.
+std::string score_file_message(std::string_view file, ScoreFileFault fault, int line);
+std::string standard_output_name();
 std::string cannot_read(std::string_view file);
 std::string cannot_write(std::string_view file);
 std::string usage_unknown_command(std::string_view word);
