@@ -107,7 +107,19 @@ CsvOutcome run_csv(const TempDir& dir, const std::vector<std::string>& args) {
 }
 
 std::string message(const std::string& utf8) {
-  return csv_windows_build() ? gbk(utf8) : utf8;
+  if (!csv_windows_build()) return utf8;
+  // GBK holds nothing beyond the 16-bit plane (the 4-byte UTF-8 sequences):
+  // the command shows such a character as "?".
+  std::string held;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    if ((static_cast<unsigned char>(utf8[i]) & 0xF8) == 0xF0) {
+      held += '?';
+      i += 3;
+    } else {
+      held += utf8[i];
+    }
+  }
+  return gbk(held);
 }
 
 std::vector<std::string> entries(const TempDir& dir) {

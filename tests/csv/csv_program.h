@@ -31,7 +31,7 @@ struct CsvOutcome {
 CsvOutcome run_csv(const TempDir& dir, const std::vector<std::string>& args);
 
 // The messages the command writes for `utf8` text: UTF-8 under the tests'
-// locale, GBK from the Windows build.
+// locale, GBK from the Windows build (a character GBK cannot hold as "?").
 std::string message(const std::string& utf8);
 
 // Every name in the directory, so a leftover temporary file shows.
