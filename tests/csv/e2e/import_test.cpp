@@ -81,6 +81,10 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"NoHeading", "101,Wang,85,90\n-7,Li,-60.5,1e2\n",
                  "2\t2\n" + row({"101", "Wang", "85", "90", "175", "88"}) +
                      row({"-7", "Li", "-60", "100", "40", "20"})},
+        // 16777216 + 1 is 16777216 in single precision, and so is the total;
+        // the average is 5592405.5 in single precision.
+        GoodCase{"SumInSinglePrecision", "1,A,16777216,1,1\n",
+                 "1\t3\n" + row({"1", "A", "16777216", "1", "1", "16777216", "5592406"})},
         GoodCase{"AShortRowLeavesOutOnlyTheAverage",
                  "学号,姓名,课程1,总分,平均分\n1,A,5,7\n2,B,6,6,999\n",
                  "2\t1\n" + row({"1", "A", "5", "7", "7"}) + row({"2", "B", "6", "6", "6"})},
