@@ -224,10 +224,8 @@ ScoreFileFault load_score_file(const char* path, ScoreFileClass& out, int& line_
   ScoreFileClass loaded;
   ScoreFileFault fault = read_class(in, loaded.head, loaded.students, loaded.courses);
   if (fault != ScoreFileFault::none) {
-    line_number =
-        1 + static_cast<int>(std::count(
-                in.buf.begin(), in.buf.begin() + static_cast<long>(std::min(in.pos, in.buf.size())),
-                '\n'));
+    std::string_view read(in.buf.data(), std::min(in.pos, in.buf.size()));
+    line_number = 1 + static_cast<int>(std::count(read.begin(), read.end(), '\n'));
     return fault;
   }
   out = loaded;
