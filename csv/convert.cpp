@@ -81,18 +81,15 @@ std::optional<Problem> decode(std::string_view bytes, std::optional<Encoding> en
     std::string ignored;
     return platform_gbk_to_utf8(line, ignored);
   };
-  bool as_gbk = encoding == Encoding::gbk;
-  if (!encoding) {
-    as_gbk = bytes.substr(0, kBom.size()) != kBom && !valid_utf8(bytes);
-    if (as_gbk && !platform_gbk_to_utf8(bytes, text))
-      return Problem{Fault::not_text, first_bad_line(bytes, [&](std::string_view line) {
-                       return valid_utf8(line) || gbk_line(line);
-                     })};
-  }
+  // Valid UTF-8 is hardly ever GBK text by chance; the reverse is common.
+  const bool as_gbk = encoding ? *encoding == Encoding::gbk
+                               : bytes.substr(0, kBom.size()) != kBom && !valid_utf8(bytes);
   if (as_gbk) {
-    if (!platform_gbk_to_utf8(bytes, text))
-      return Problem{Fault::not_gbk, first_bad_line(bytes, gbk_line)};
-    return std::nullopt;
+    if (platform_gbk_to_utf8(bytes, text)) return std::nullopt;
+    if (encoding) return Problem{Fault::not_gbk, first_bad_line(bytes, gbk_line)};
+    return Problem{Fault::not_text, first_bad_line(bytes, [&](std::string_view line) {
+                     return valid_utf8(line) || gbk_line(line);
+                   })};
   }
   if (bytes.substr(0, kBom.size()) == kBom) bytes.remove_prefix(kBom.size());
   if (!valid_utf8(bytes)) return Problem{Fault::not_utf8, first_bad_line(bytes, valid_utf8)};
