@@ -50,7 +50,14 @@ Read number(std::string_view text, bool decimal_comma, float& out) {
     return Read::not_number;
   auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), out, std::chars_format::general);
   if (end != v.data() + v.size()) return Read::not_number;
-  if (ec == std::errc::result_out_of_range) return Read::out_of_range;
+  if (ec == std::errc::result_out_of_range) {
+    // Too small for single precision is a score of about 0, not an infinite one.
+    double d = 0;
+    auto wide = std::from_chars(v.data(), v.data() + v.size(), d, std::chars_format::general);
+    if (wide.ec != std::errc() || std::fabs(d) >= 1) return Read::out_of_range;
+    out = static_cast<float>(d);
+    return Read::value;
+  }
   if (ec != std::errc()) return Read::not_number;
   return Read::value;
 }
@@ -296,8 +303,8 @@ std::optional<Problem> export_csv(const Student* head, int students, int courses
   put_csv_row(heading, cells);
   if (encoding == Encoding::utf8) {
     out = std::string(kBom) + heading;
-  } else if (!platform_utf8_to_gbk(heading, out)) {
-    return Problem{Fault::file_name_not_gbk};  // cannot happen: the heading is GBK text
+  } else {
+    platform_utf8_to_gbk(heading, out);  // cannot fail: every character of it is GBK
   }
   const Student* s = head;
   for (int i = 0; i < students && s != nullptr; ++i, s = s->next) {

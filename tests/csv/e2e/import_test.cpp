@@ -78,9 +78,10 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"TrailingEmptyRowsAndCells",
                  "学号,姓名,课程1,,\r\n101,Wang,85,,\r\n,,,,\r\n,,,,\r\n\r\n\r\n",
                  "1\t1\n" + row({"101", "Wang", "85", "85", "85"})},
-        GoodCase{"NoHeading", "101,Wang,85,90\n-7,Li,-60.5,1e2\n",
-                 "2\t2\n" + row({"101", "Wang", "85", "90", "175", "88"}) +
-                     row({"-7", "Li", "-60", "100", "40", "20"})},
+        GoodCase{"NoHeading", "101,Wang,85,90\n-7,Li,-60.5,1e2\n8,Ma,1e-50,-.5e1\n",
+                 "3\t2\n" + row({"101", "Wang", "85", "90", "175", "88"}) +
+                     row({"-7", "Li", "-60", "100", "40", "20"}) +
+                     row({"8", "Ma", "0", "-5", "-5", "-2"})},
         // 16777216 + 1 is 16777216 in single precision, and so is the total;
         // the average is 5592405.5 in single precision.
         GoodCase{"SumInSinglePrecision", "1,A,16777216,1,1\n",
@@ -160,6 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"ScoreInfinite", "1,A,5\n2,B,inf\n", "class.csv:2:3: 成绩不是有限的数: \"inf\"\n"},
         BadCase{"ScoreBeyondSinglePrecision", "1,A,1e39\n",
                 "class.csv:1:3: 成绩不是有限的数: \"1e39\"\n"},
+        BadCase{"ScoreBeyondDoublePrecision", "1,A,1e400\n",
+                "class.csv:1:3: 成绩不是有限的数: \"1e400\"\n"},
         BadCase{"ScoreNan", "1,A,nan\n", "class.csv:1:3: 成绩不是有限的数: \"nan\"\n"},
         BadCase{"NumberNotWhole", "1,A,5\n12.5,B,6\n",
                 "class.csv:2:1: 学号不是32位整数: \"12.5\"\n"},
