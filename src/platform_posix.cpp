@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "console.h"
+#include "output.h"
 #include "platform.h"
 
 namespace {

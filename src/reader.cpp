@@ -1,0 +1,317 @@
+// Input: the Reader's block buffer and the value grammar over it. The scan of
+// each kind of value decides where its text ends, asking the Reader for more
+// as it goes; the standard library turns a decimal text into a float.
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+#include "input.h"
+#include "output.h"
+#include "platform.h"
+
+// --- Reader ------------------------------------------------------------------
+
+Reader Reader::from_fd(int fd, Writer* flush_first) {
+  Reader r;
+  r.fd = fd;
+  r.buf.resize(kBlock);
+  r.flush_first = flush_first;
+  return r;
+}
+
+Reader Reader::from_string(std::string data) {
+  Reader r;
+  r.buf = std::move(data);
+  r.end = r.buf.size();
+  return r;
+}
+
+void Reader::restart(int new_fd) {
+  fd = new_fd;
+  pos = end = 0;
+  at_end = false;
+}
+
+int Reader::peek_more(std::size_t k) {
+  while (pos + k >= end) {
+    if (fd < 0 || at_end) return -1;
+    // Keep only what has not been taken, at the front, and read after it.
+    std::memmove(buf.data(), buf.data() + pos, end - pos);
+    end -= pos;
+    pos = 0;
+    if (flush_first) flush_first->flush();
+    long n = platform_read(fd, buf.data() + end, buf.size() - end);
+    if (n > 0)
+      end += static_cast<std::size_t>(n);
+    else
+      at_end = true;
+  }
+  return static_cast<unsigned char>(buf[pos + k]);
+}
+
+Reader keyboard_reader = Reader::from_fd(0, &screen_writer);
+
+namespace {
+
+bool is_digit(int c) {
+  return c >= '0' && c <= '9';
+}
+
+int lower(int c) {
+  return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+}
+
+// Skips white space; false when the input ends first. Goes over the buffered
+// bytes directly and reads more only when they run out.
+bool skip_space(Reader& in) {
+  for (;;) {
+    const char* p = in.buf.data() + in.pos;
+    const char* end = in.buf.data() + in.end;
+    // Most values follow one space or line feed; the score file pads its
+    // fields with runs of spaces, which go eight at a time.
+    while (p < end && is_space(static_cast<unsigned char>(*p))) {
+      ++p;
+      if constexpr (std::endian::native == std::endian::little) {
+        for (std::uint64_t eight; end - p >= 8 && *p == ' ';) {
+          std::memcpy(&eight, p, 8);
+          std::uint64_t other = eight ^ 0x2020202020202020;
+          p += other != 0 ? std::countr_zero(other) / 8 : 8;
+        }
+      }
+    }
+    in.pos = static_cast<std::size_t>(p - in.buf.data());
+    if (p < end) return true;
+    if (in.peek() < 0) return false;
+  }
+}
+
+// The characters of one value, at most `left` more of them, looked at through
+// a window on the Reader's buffered bytes kept here (so that the scan works on
+// plain memory) and read further through the Reader when the window ends.
+// Taken characters leave the input at once.
+class Field {
+ public:
+  Field(Reader& r, int width)
+      : in_(r), left_(width > 0 ? static_cast<std::size_t>(width) : SIZE_MAX) {
+    open();
+  }
+  ~Field() { close(); }
+  Field(const Field&) = delete;
+  Field& operator=(const Field&) = delete;
+
+  // The character i places ahead (i below 16), or -1 past the field or the input.
+  int peek(std::size_t i) { return i < seen_ ? static_cast<unsigned char>(at_[i]) : more(i); }
+  void take(std::size_t k = 1) {
+    at_ += k;
+    seen_ -= k;
+  }
+
+ private:
+  void open() {
+    at_ = in_.buf.data() + in_.pos;
+    seen_ = std::min(in_.end - in_.pos, left_);
+  }
+  void close() {
+    auto taken = static_cast<std::size_t>(at_ - (in_.buf.data() + in_.pos));
+    in_.advance(taken);
+    left_ -= taken;
+  }
+  // peek's slow path: the window has ended before character i.
+  int more(std::size_t i) {
+    close();
+    int c = i < left_ ? in_.peek(i) : -1;
+    open();
+    return c;
+  }
+
+  Reader& in_;
+  std::size_t left_;  // characters the field may still take, from in_.pos
+  const char* at_;    // the next character
+  std::size_t seen_;  // characters from at_ that are buffered and in the field
+};
+
+// Significant digits of a decimal number that are kept exactly; the rest only
+// say whether they were all zeros. Floats and the points halfway between them
+// need at most about 115 significant digits, so the first 200 and one digit
+// standing for a non-zero rest round as the whole number does.
+constexpr std::size_t kKeptDigits = 200;
+
+// Beyond this the decimal exponent makes every float 0 or infinite, whatever
+// the kept digits: it stops growing there.
+constexpr std::int64_t kExponentBound = 100000000;
+
+// A decimal number as it is scanned, written down as the short text that
+// std::from_chars converts: its sign, its significant digits (the first not
+// 0) with the point where it was typed, and a power of ten for what the text
+// leaves out (leading zeros after the point, digits beyond the first 200).
+struct Decimal {
+  char text[kKeptDigits + 32];
+  std::size_t size = 0;  // characters written
+  bool negative = false;
+  std::size_t count = 0;      // significant digits written
+  std::size_t whole = 0;      // of them, those before the point
+  bool point = false;         // the point is written
+  bool rest_nonzero = false;  // a digit not written was not 0
+  std::int64_t scale = 0;     // the text's number times 10^scale is the value
+  std::uint32_t integer = 0;  // the digits before the point, while at most 9
+
+  void sign(bool minus) {
+    negative = minus;
+    if (minus) text[size++] = '-';
+  }
+  void integer_digit(int c) {
+    if (count == 0 && c == '0') return;
+    if (count < kKeptDigits) {
+      text[size++] = static_cast<char>(c);
+      ++count;
+      ++whole;
+      integer = integer * 10 + static_cast<unsigned>(c - '0');
+    } else {
+      rest_nonzero = rest_nonzero || c != '0';
+      ++scale;
+    }
+  }
+  void decimal_point() {
+    if (count > 0 && count < kKeptDigits) {
+      text[size++] = '.';
+      point = true;
+    }
+  }
+  void fraction_digit(int c) {
+    if (count == 0 && c == '0') {
+      --scale;
+    } else if (count < kKeptDigits) {
+      text[size++] = static_cast<char>(c);
+      ++count;
+      if (!point) --scale;
+    } else {
+      rest_nonzero = rest_nonzero || c != '0';
+    }
+  }
+
+  // The nearest float, as strtof rounds, times 10^exponent. Cannot fail:
+  // beyond the floats it gives what strtof gives, an infinity or a zero of
+  // the number's sign.
+  float value(std::int64_t exponent) {
+    // A whole number of at most 9 digits (every field of a saved file) is the
+    // integer it is: its conversion to float rounds as strtof does.
+    if (!point && scale == 0 && exponent == 0 && count <= 9) {
+      auto v = static_cast<float>(integer);
+      return negative ? -v : v;
+    }
+    if (count == 0) text[size++] = '0';
+    std::int64_t power = scale + exponent;
+    if (rest_nonzero) {
+      // One more digit, not 0, stands for the rest.
+      text[size++] = '1';
+      if (!point) --power;
+    }
+    char* end = text + size;
+    if (power != 0) {
+      *end++ = 'e';
+      end = std::to_chars(end, text + sizeof text, power).ptr;
+    }
+    float v = 0;
+    if (std::from_chars(text, end, v).ec == std::errc::result_out_of_range) {
+      // Too large or too small for a float: the first digit's place says which.
+      auto first = static_cast<std::int64_t>(point ? whole : count) - 1 + scale + exponent;
+      v = first >= 0 ? HUGE_VALF : 0.0f;
+      if (negative) v = -v;
+    }
+    return v;
+  }
+};
+
+}  // namespace
+
+Got read_int(Reader& in, std::int32_t& out, int width) {
+  if (!skip_space(in)) return Got::end;
+  Field f(in, width);
+  bool negative = f.peek(0) == '-';
+  std::size_t sign = negative || f.peek(0) == '+' ? 1 : 0;
+  if (!is_digit(f.peek(sign))) return Got::bad;
+  f.take(sign);
+  // The magnitude, exact while it is at most 2^31; past that it only grows.
+  constexpr std::uint64_t kTwo31 = std::uint64_t{1} << 31;
+  std::uint64_t v = 0;
+  for (int c; is_digit(c = f.peek(0)); f.take())
+    if (v <= kTwo31) v = v * 10 + static_cast<unsigned>(c - '0');
+  if (v > (negative ? kTwo31 : kTwo31 - 1)) return Got::bad;
+  out = negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(v))
+                 : static_cast<std::int32_t>(v);
+  return Got::value;
+}
+
+Got read_float(Reader& in, float& out, int width, bool specials) {
+  if (!skip_space(in)) return Got::end;
+  Field f(in, width);
+  bool negative = f.peek(0) == '-';
+  std::size_t sign = negative || f.peek(0) == '+' ? 1 : 0;
+  if (specials) {
+    for (std::string_view word : {"inf", "nan"}) {
+      if (lower(f.peek(sign)) == word[0] && lower(f.peek(sign + 1)) == word[1] &&
+          lower(f.peek(sign + 2)) == word[2]) {
+        f.take(sign + 3);
+        float v = word == "inf" ? HUGE_VALF : std::nanf("");
+        out = negative ? -v : v;
+        return Got::value;
+      }
+    }
+  }
+  // At least one digit, before the point or just after it.
+  int first = f.peek(sign);
+  if (!is_digit(first) && !(first == '.' && is_digit(f.peek(sign + 1)))) return Got::bad;
+  f.take(sign);
+  Decimal d;
+  d.sign(negative);
+  for (int c; is_digit(c = f.peek(0)); f.take()) d.integer_digit(c);
+  if (f.peek(0) == '.') {
+    f.take();
+    d.decimal_point();
+    for (int c; is_digit(c = f.peek(0)); f.take()) d.fraction_digit(c);
+  }
+  // An exponent is taken only when it is complete: "12e" reads 12.
+  std::int64_t exponent = 0;
+  if (lower(f.peek(0)) == 'e') {
+    bool minus = f.peek(1) == '-';
+    std::size_t digits_at = minus || f.peek(1) == '+' ? 2 : 1;
+    if (is_digit(f.peek(digits_at))) {
+      f.take(digits_at);
+      for (int c; is_digit(c = f.peek(0)); f.take())
+        if (exponent < kExponentBound) exponent = exponent * 10 + (c - '0');
+      if (minus) exponent = -exponent;
+    }
+  }
+  float v = d.value(exponent);
+  if (!specials && !std::isfinite(v)) return Got::bad;
+  out = v;
+  return Got::value;
+}
+
+Got read_word(Reader& in, std::string& out, std::size_t& length, int width, std::size_t keep) {
+  if (!skip_space(in)) return Got::end;
+  std::size_t limit = width > 0 ? static_cast<std::size_t>(width) : SIZE_MAX;
+  out.clear();
+  length = 0;
+  // A run of buffered bytes at a time; the word may be longer than the buffer.
+  for (;;) {
+    const char* p = in.buf.data() + in.pos;
+    std::size_t n = std::min(in.end - in.pos, limit - length);
+    std::size_t run = 0;
+    while (run < n && !is_space(static_cast<unsigned char>(p[run]))) ++run;
+    if (out.size() < keep) out.append(p, std::min(run, keep - out.size()));
+    in.advance(run);
+    length += run;
+    if (run < n || length == limit || in.peek() < 0) return Got::value;
+  }
+}
+
+void drop_line(Reader& in) {
+  for (int c; (c = in.peek()) >= 0;) {
+    in.advance();
+    if (c == '\n') return;
+  }
+}
