@@ -5,7 +5,6 @@
 // goes to standard error, in the encoding the user reads.
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +34,19 @@ bool write_all(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
+}
+
+// The whole file at `path` into `bytes`; false when it cannot be opened or
+// read (a directory, for one).
+bool read_whole(const std::string& path, std::string& bytes) {
+  int fd = platform_open_for_reading(path.c_str());
+  if (fd < 0) return false;
+  char block[1 << 16];
+  long got;
+  while ((got = platform_read(fd, block, sizeof block)) > 0)
+    bytes.append(block, static_cast<std::size_t>(got));
+  platform_close(fd);
+  return got == 0;
 }
 
 // One message line on standard error.
@@ -139,9 +151,8 @@ int import_command(const Arguments& a) {
   if (a.files.empty()) return usage_error(usage_no_csv_file());
   if (a.files.size() > 1) return usage_error(usage_extra_argument(a.files[1]));
   const std::string& in_file = a.files.front();
-  std::ifstream in(in_file, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.is_open() || in.bad()) {
+  std::string bytes;
+  if (!read_whole(in_file, bytes)) {
     say(cannot_read(in_file));
     return kFailed;
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "gbk.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // One data line of the score file: each field (UTF-8, written as GBK)
 // right-aligned in 12 columns.
@@ -214,12 +217,15 @@ INSTANTIATE_TEST_SUITE_P(
                 "class.csv:2: 既不是UTF-8文本也不是GBK文本\n"}),
     [](const auto& p) { return std::string(p.param.what); });
 
-TEST(Import, AMissingFileIsAnError) {
+TEST(Import, AFileThatCannotBeReadIsAnError) {
   TempDir dir;
-  CsvOutcome o = run_csv(dir, {"import", "nothere.csv"});
-  EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err, message("student-csv: nothere.csv: 无法读取\n"));
-  EXPECT_TRUE(entries(dir).empty());
+  fs::create_directory(dir.file("folder.csv"));
+  for (const char* name : {"nothere.csv", "folder.csv"}) {
+    CsvOutcome o = run_csv(dir, {"import", name});
+    EXPECT_EQ(o.status, 1) << name;
+    EXPECT_EQ(o.err, message("student-csv: " + std::string(name) + ": 无法读取\n"));
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"folder.csv"});
+  }
 }
 
 TEST(Import, ASaveThatCannotBeCreatedKeepsNothing) {
