@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 struct Writer;
@@ -108,3 +109,25 @@ enum class PlatformOp { write, flush_to_disk, put_in_place };
 // fails as the system would make it fail (a write or a flush to disk with an
 // error, a rename refused), without doing anything. Consumed by that call.
 void platform_inject_failure(PlatformOp op);
+
+// --- Text encodings --------------------------------------------------------------
+// For the companion command student-csv, which turns score files into
+// spreadsheet files and back: names are GBK in the score file, UTF-8 or GBK in
+// a spreadsheet's CSV.
+
+// platform_utf8_to_gbk: `utf8` as GBK bytes in `gbk`. False, with `gbk`
+// unspecified, when the text is not UTF-8 or holds a character GBK cannot hold.
+bool platform_utf8_to_gbk(std::string_view utf8, std::string& gbk);
+
+// platform_gbk_to_utf8: `gbk` as UTF-8 in `utf8`. False, with `utf8`
+// unspecified, when the bytes are not GBK text.
+bool platform_gbk_to_utf8(std::string_view gbk, std::string& utf8);
+
+// platform_message_codeset: the character set messages to the user are to be
+// written in: the locale's (taken from the environment) on POSIX systems;
+// "CP936" on Windows, whose console the program writes GBK to. Cannot fail.
+std::string platform_message_codeset();
+
+// platform_binary_output: fd writes the bytes it is given, no CR put before a
+// line feed (Windows text mode does that). Cannot fail.
+void platform_binary_output(int fd);

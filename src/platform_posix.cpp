@@ -172,3 +172,46 @@ int platform_open_for_reading(const char* path) {
 void platform_inject_failure(PlatformOp op) {
   fail_next[static_cast<int>(op)] = true;
 }
+
+// --- Text encodings --------------------------------------------------------------
+// Through iconv, which glibc and the other POSIX C libraries provide.
+
+#include <iconv.h>
+#include <langinfo.h>
+
+#include <clocale>
+
+namespace {
+
+// The whole of `in` converted, or false at the first byte that cannot be.
+bool iconv_all(const char* to, const char* from, std::string_view in, std::string& out) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  out.assign(in.size() * 2 + 16, '\0');  // GBK grows to UTF-8 by half at most
+  char* src = const_cast<char*>(in.data());
+  std::size_t src_left = in.size();
+  char* dst = out.data();
+  std::size_t dst_left = out.size();
+  std::size_t r = iconv(cd, &src, &src_left, &dst, &dst_left);
+  iconv_close(cd);
+  if (r == static_cast<std::size_t>(-1) || src_left != 0) return false;
+  out.resize(out.size() - dst_left);
+  return true;
+}
+
+}  // namespace
+
+bool platform_utf8_to_gbk(std::string_view utf8, std::string& gbk) {
+  return iconv_all("GBK", "UTF-8", utf8, gbk);
+}
+
+bool platform_gbk_to_utf8(std::string_view gbk, std::string& utf8) {
+  return iconv_all("UTF-8", "GBK", gbk, utf8);
+}
+
+std::string platform_message_codeset() {
+  std::setlocale(LC_CTYPE, "");
+  return nl_langinfo(CODESET);
+}
+
+void platform_binary_output(int) {}

@@ -279,3 +279,62 @@ int platform_open_for_reading(const char* path) {
 void platform_inject_failure(PlatformOp op) {
   fail_next[static_cast<int>(op)] = true;
 }
+
+// --- Text encodings --------------------------------------------------------------
+// Through the code pages UTF-8 and 936 (GBK), by way of UTF-16.
+
+#include <climits>
+#include <string>
+
+namespace {
+
+constexpr UINT kGbkCodePage = 936;
+
+// `in` decoded from `code_page`; false on bytes that are not of it.
+bool to_wide(UINT code_page, std::string_view in, std::wstring& out) {
+  out.clear();
+  if (in.empty()) return true;
+  if (in.size() > INT_MAX) return false;
+  int size = static_cast<int>(in.size());
+  int n = MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, in.data(), size, nullptr, 0);
+  if (n <= 0) return false;
+  out.resize(static_cast<std::size_t>(n));
+  return MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, in.data(), size, out.data(), n) == n;
+}
+
+// `in` encoded in `code_page`; false on a character it cannot hold: no
+// best-fit stand-ins, a name must come out as it was written.
+bool from_wide(UINT code_page, const std::wstring& in, std::string& out) {
+  out.clear();
+  if (in.empty()) return true;
+  int size = static_cast<int>(in.size());
+  const bool utf8 = code_page == CP_UTF8;
+  DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+  BOOL defaulted = FALSE;
+  BOOL* used_default = utf8 ? nullptr : &defaulted;
+  int n = WideCharToMultiByte(code_page, flags, in.data(), size, nullptr, 0, nullptr, used_default);
+  if (n <= 0 || defaulted) return false;
+  out.resize(static_cast<std::size_t>(n));
+  n = WideCharToMultiByte(code_page, flags, in.data(), size, out.data(), n, nullptr, used_default);
+  return n == static_cast<int>(out.size()) && !defaulted;
+}
+
+}  // namespace
+
+bool platform_utf8_to_gbk(std::string_view utf8, std::string& gbk) {
+  std::wstring wide;
+  return to_wide(CP_UTF8, utf8, wide) && from_wide(kGbkCodePage, wide, gbk);
+}
+
+bool platform_gbk_to_utf8(std::string_view gbk, std::string& utf8) {
+  std::wstring wide;
+  return to_wide(kGbkCodePage, gbk, wide) && from_wide(CP_UTF8, wide, utf8);
+}
+
+std::string platform_message_codeset() {
+  return "CP936";
+}
+
+void platform_binary_output(int fd) {
+  _setmode(fd, _O_BINARY);
+}

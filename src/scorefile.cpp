@@ -103,46 +103,69 @@ Saved save(const Student* head, int students, int courses, const char* path) {
 
 // --- Reading --------------------------------------------------------------------
 
-// One data line's fields into `s` by the 12-character rule; false when the
-// file ends or a field is not of its kind.
-bool read_record(Reader& in, Student& s, int courses) {
-  if (read_int(in, s.num, kField) != Got::value) return false;
+// One data line's fields into `s` by the 12-character rule; the reason when
+// the file ends or a field is not of its kind.
+ScoreFileFault read_record(Reader& in, Student& s, int courses) {
+  // A field that is not there at all is the end of the file, not a bad field.
+  auto fault = [](Got g) {
+    return g == Got::end ? ScoreFileFault::ended : ScoreFileFault::bad_field;
+  };
+  if (Got g = read_int(in, s.num, kField); g != Got::value) return fault(g);
   std::string name;
   std::size_t length = 0;
-  if (read_word(in, name, length, kField, sizeof s.name) != Got::value) return false;
+  if (Got g = read_word(in, name, length, kField, sizeof s.name); g != Got::value) return fault(g);
   // `name` holds 11 bytes and the terminating zero; a zero byte inside would
   // cut the name short, even to nothing.
-  if (length >= sizeof s.name || name.find('\0') != std::string::npos) return false;
+  if (length >= sizeof s.name || name.find('\0') != std::string::npos)
+    return ScoreFileFault::long_name;
   name.copy(s.name, length);
   s.name[length] = '\0';
   for (int j = 0; j < courses; ++j)
-    if (read_float(in, s.score[j], kField, true) != Got::value) return false;
-  return read_float(in, s.sum, kField, true) == Got::value &&
-         read_float(in, s.aver, kField, true) == Got::value;
+    if (Got g = read_float(in, s.score[j], kField, true); g != Got::value) return fault(g);
+  if (Got g = read_float(in, s.sum, kField, true); g != Got::value) return fault(g);
+  if (Got g = read_float(in, s.aver, kField, true); g != Got::value) return fault(g);
+  return ScoreFileFault::none;
 }
 
-// The list the file holds, or false (also when memory runs out, having
-// released what it built). Records are allocated one by one as
+// The list the file holds, or the reason it is refused (also when memory runs
+// out, having released what it built). Records are allocated one by one as
 // they are read, so a header that promises more than the file holds costs
 // no more memory than the file itself.
-bool read_class(Reader& in, Student*& head, std::int32_t& students, std::int32_t& courses) {
-  if (read_int(in, students) != Got::value || read_int(in, courses) != Got::value) return false;
-  if (courses > kMaxCourses) return false;
+ScoreFileFault read_class(Reader& in, Student*& head, std::int32_t& students,
+                          std::int32_t& courses) {
+  if (read_int(in, students) != Got::value || read_int(in, courses) != Got::value)
+    return ScoreFileFault::header;
+  if (courses > kMaxCourses) return ScoreFileFault::too_many_courses;
   head = nullptr;
   Student** tail = &head;
   for (std::int32_t i = 0; i < students; ++i) {
     Student record{};
-    Student* s = read_record(in, record, courses) ? new_record() : nullptr;
+    ScoreFileFault fault = read_record(in, record, courses);
+    Student* s = fault == ScoreFileFault::none ? new_record() : nullptr;
     if (s == nullptr) {
       Freelist(head);
       head = nullptr;
-      return false;
+      return fault == ScoreFileFault::none ? ScoreFileFault::no_memory : fault;
     }
     *s = record;
     *tail = s;
     tail = &s->next;
   }
-  return true;
+  return ScoreFileFault::none;
+}
+
+// The class of the first `students` records saved to `path`, or why not.
+ScoreFileFault save_class(const Student* head, int students, int courses, const char* path) {
+  if (!fits(head, students, courses)) return ScoreFileFault::too_wide;
+  switch (save(head, students, courses, path)) {
+    case Saved::done:
+      return ScoreFileFault::none;
+    case Saved::not_created:
+      return ScoreFileFault::not_created;
+    case Saved::not_written:
+      break;
+  }
+  return ScoreFileFault::not_written;
 }
 
 }  // namespace
@@ -150,17 +173,15 @@ bool read_class(Reader& in, Student*& head, std::int32_t& students, std::int32_t
 void WritetoFile(Student* head, int students, int courses) {
   line("\n\n");
   separator();
-  Saved saved =
-      fits(head, students, courses) ? save(head, students, courses, kFileName) : Saved::not_written;
-  switch (saved) {
-    case Saved::done:
+  switch (save_class(head, students, courses, kFileName)) {
+    case ScoreFileFault::none:
       line("\t\t\t输出成功!");
       separator();
       break;
-    case Saved::not_created:
+    case ScoreFileFault::not_created:
       line("\t\t\t打开student.txt失败");
       break;
-    case Saved::not_written:
+    default:
       line("\t\t\t写入student.txt失败");
       break;
   }
@@ -178,9 +199,9 @@ Student* ReadfromFile(Student* head, int* students, int* courses) {
   Student* loaded = nullptr;
   std::int32_t n = 0;
   std::int32_t m = 0;
-  bool ok = read_class(in, loaded, n, m);
+  ScoreFileFault fault = read_class(in, loaded, n, m);
   platform_close(fd);
-  if (!ok) {
+  if (fault != ScoreFileFault::none) {
     line("\t\t\t读取student.txt失败");
     return head;
   }
@@ -189,4 +210,32 @@ Student* ReadfromFile(Student* head, int* students, int* courses) {
   *courses = m;
   Print(loaded, n, m);
   return loaded;
+}
+
+ScoreFileFault load_score_file(const char* path, ScoreFileClass& out, int& line_number) {
+  line_number = 0;
+  int fd = platform_open_for_reading(path);
+  if (fd < 0) return ScoreFileFault::not_opened;
+  // Read whole, so that the place of a refusal is known and its line counted.
+  std::string bytes;
+  char block[1 << 16];
+  long got;
+  while ((got = platform_read(fd, block, sizeof block)) > 0)
+    bytes.append(block, static_cast<std::size_t>(got));
+  platform_close(fd);
+  if (got < 0) return ScoreFileFault::not_opened;
+  Reader in = Reader::from_string(std::move(bytes));
+  ScoreFileClass loaded;
+  ScoreFileFault fault = read_class(in, loaded.head, loaded.students, loaded.courses);
+  if (fault != ScoreFileFault::none) {
+    std::string_view read(in.buf.data(), std::min(in.pos, in.buf.size()));
+    line_number = 1 + static_cast<int>(std::count(read.begin(), read.end(), '\n'));
+    return fault;
+  }
+  out = loaded;
+  return ScoreFileFault::none;
+}
+
+ScoreFileFault save_score_file(const char* path, const Student* head, int students, int courses) {
+  return save_class(head, students, courses, path);
 }

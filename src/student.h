@@ -85,3 +85,36 @@ void WritetoFile(Student* head, int students, int courses);
 // returns the new list (the caller discards `head`); on any failure reports it
 // and returns `head` unchanged with the counts untouched.
 Student* ReadfromFile(Student* head, int* students, int* courses);
+
+// Why a score file was not loaded or saved, for the companion command.
+enum class ScoreFileFault {
+  none,
+  not_opened,        // the file cannot be opened or read
+  header,            // no two numbers at its start
+  too_many_courses,  // the header's course count is above 6
+  ended,             // the file ends before the records its header promises
+  bad_field,         // a field not of its kind, or a number beyond 32 bits
+  long_name,         // a name of 12 bytes or more, or with a zero byte
+  no_memory,         // a record could not be allocated
+  not_created,       // saving: the new file cannot be created
+  not_written,       // saving: a write, the flush, the close or the rename failed
+  too_wide,          // saving: a value too wide for its 12 columns
+};
+
+// A class loaded from a score file; the caller releases `head` with Freelist.
+struct ScoreFileClass {
+  Student* head = nullptr;
+  std::int32_t students = 0;
+  std::int32_t courses = 0;
+};
+
+// load_score_file: reads the score file at `path` as choice 13 does, with the
+// same refusals, showing nothing. On a refusal returns its reason and sets
+// `line` to the line (from 1) where the file stopped holding what it must,
+// leaving `out` as it was; 0 when it cannot be opened.
+ScoreFileFault load_score_file(const char* path, ScoreFileClass& out, int& line);
+
+// save_score_file: saves the first `students` records to `path` as choice 12
+// does, showing nothing: the old file is replaced only once the new one is
+// whole on disk, and on any failure it stays and no temporary file is left.
+ScoreFileFault save_score_file(const char* path, const Student* head, int students, int courses);

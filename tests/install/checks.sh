@@ -158,3 +158,24 @@ STANDIN
   fi
   rm -rf "$work"
 }
+
+# student_check_csv COMMAND VERSION: the companion command student-csv as a
+# user runs it: its version, and a score file exported to the exact CSV
+# bytes and imported back to the same file.
+student_check_csv() {
+  local csv=$1 version=$2 work
+  work=$(mktemp -d "${TMPDIR:-/tmp}/student-csv-XXXXXX")
+  [ -x "$csv" ] || { fail "$csv is not executable"; rm -rf "$work"; return; }
+  [ "$("$csv" --version)" = "student-csv $version" ] ||
+    fail "student-csv --version says '$("$csv" --version)', not 'student-csv $version'"
+  printf '1\t2\n         101        Wang          85          90         175          88\n' \
+    >"$work/student.txt"
+  printf '\357\273\277学号,姓名,课程1,课程2,总分,平均分\r\n101,Wang,85,90,175,88\r\n' >"$work/expected.csv"
+  (cd "$work" && "$csv" export -o class.csv) || fail "student-csv export failed"
+  cmp -s "$work/expected.csv" "$work/class.csv" ||
+    fail "student-csv export wrote: $(od -c "$work/class.csv" | head -5)"
+  (cd "$work" && "$csv" import -o again.txt class.csv) || fail "student-csv import failed"
+  cmp -s "$work/student.txt" "$work/again.txt" ||
+    fail "student-csv import did not give the file back: $(cat "$work/again.txt")"
+  rm -rf "$work"
+}

@@ -1,0 +1,324 @@
+// Export and import: the checks a CSV file must pass before anything is
+// written, and the rows an exported class becomes.
+#include "convert.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <system_error>
+
+#include "platform.h"
+#include "table.h"
+
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+constexpr std::size_t kMaxNameBytes = kNameSize - 1;
+
+// --- Cells to values ------------------------------------------------------------
+
+// A whole 32-bit number: an optional sign and digits, nothing else.
+std::optional<std::int32_t> whole_number(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty() || text.front() == '+') return std::nullopt;
+  std::int32_t v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return v;
+}
+
+enum class Read { value, not_number, out_of_range };
+
+// A decimal number with an optional sign, point and exponent; inf and nan
+// too. With `decimal_comma` (a file split by semicolons or tabs, as a
+// European spreadsheet writes it) a comma may stand for the point.
+Read number(std::string_view text, bool decimal_comma, float& out) {
+  std::string s(text);
+  if (decimal_comma && s.find(',') == s.rfind(',') && s.find('.') == std::string::npos) {
+    std::size_t comma = s.find(',');
+    if (comma != std::string::npos) s[comma] = '.';
+  }
+  std::string_view v = s;
+  if (!v.empty() && v.front() == '+') v.remove_prefix(1);
+  if (v.empty() || v.front() == '+') return Read::not_number;
+  // from_chars would also take "infinity" and "nan(...)"; the score file and
+  // the keyboard know only the short words.
+  std::string_view word = v.front() == '-' ? v.substr(1) : v;
+  if ((word.size() > 3 && (word.substr(0, 3) == "inf" || word.substr(0, 3) == "nan")))
+    return Read::not_number;
+  auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), out, std::chars_format::general);
+  if (end != v.data() + v.size()) return Read::not_number;
+  if (ec == std::errc::result_out_of_range) {
+    // Too small for single precision is a score of about 0, not an infinite one.
+    double d = 0;
+    auto wide = std::from_chars(v.data(), v.data() + v.size(), d, std::chars_format::general);
+    if (wide.ec != std::errc() || std::fabs(d) >= 1) return Read::out_of_range;
+    out = static_cast<float>(d);
+    return Read::value;
+  }
+  if (ec != std::errc()) return Read::not_number;
+  return Read::value;
+}
+
+bool is_space_byte(unsigned char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// --- Decoding the file ------------------------------------------------------------
+
+// The first line (from 1) of `text` that `fits` refuses.
+template <typename Fits>
+int first_bad_line(std::string_view text, Fits fits) {
+  int line = 1;
+  for (std::size_t start = 0; start <= text.size(); ++line) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    if (!fits(text.substr(start, end - start))) return line;
+    start = end + 1;
+  }
+  return line;
+}
+
+// The file's text as UTF-8, or the problem with its encoding.
+std::optional<Problem> decode(std::string_view bytes, std::optional<Encoding> encoding,
+                              std::string& text) {
+  auto gbk_line = [](std::string_view line) {
+    std::string ignored;
+    return platform_gbk_to_utf8(line, ignored);
+  };
+  // Valid UTF-8 is hardly ever GBK text by chance; the reverse is common.
+  const bool as_gbk = encoding ? *encoding == Encoding::gbk
+                               : bytes.substr(0, kBom.size()) != kBom && !valid_utf8(bytes);
+  if (as_gbk) {
+    if (platform_gbk_to_utf8(bytes, text)) return std::nullopt;
+    if (encoding) return Problem{Fault::not_gbk, first_bad_line(bytes, gbk_line)};
+    return Problem{Fault::not_text, first_bad_line(bytes, [&](std::string_view line) {
+                     return valid_utf8(line) || gbk_line(line);
+                   })};
+  }
+  if (bytes.substr(0, kBom.size()) == kBom) bytes.remove_prefix(kBom.size());
+  if (!valid_utf8(bytes)) return Problem{Fault::not_utf8, first_bad_line(bytes, valid_utf8)};
+  text.assign(bytes);
+  return std::nullopt;
+}
+
+// --- The columns ------------------------------------------------------------------
+
+// What each column of the file holds, by its place (from 0).
+struct Layout {
+  std::vector<std::size_t> courses;
+  std::optional<std::size_t> total;
+  std::size_t width = 0;  // columns of a full row
+  int line = 0;           // the row that set it
+};
+
+// Whether `cell` names a total or average column: the program's own word or
+// the English one, in any case.
+bool names(std::string_view cell, std::string_view chinese, std::string_view english) {
+  if (cell == chinese) return true;
+  if (cell.size() != english.size()) return false;
+  for (std::size_t i = 0; i < cell.size(); ++i)
+    if ((cell[i] | 0x20) != english[i]) return false;
+  return true;
+}
+
+bool is_heading(const CsvRow& row) {
+  float ignored;
+  return number(row.cells.front(), true, ignored) == Read::not_number;
+}
+
+std::optional<Problem> lay_out(const CsvRow& first, bool heading, Layout& layout) {
+  layout.width = first.cells.size();
+  layout.line = first.line;
+  bool average_seen = false;
+  for (std::size_t c = 2; c < layout.width; ++c) {
+    const std::string& cell = first.cells[c];
+    const int column = static_cast<int>(c) + 1;
+    if (heading && names(cell, "总分", "total")) {
+      if (layout.total) return Problem{Fault::repeated_column, first.line, column, cell};
+      layout.total = c;
+    } else if (heading && names(cell, "平均分", "average")) {
+      if (average_seen) return Problem{Fault::repeated_column, first.line, column, cell};
+      average_seen = true;
+    } else {
+      if (layout.courses.size() == kMaxCourses)
+        return Problem{Fault::too_many_scores, first.line, column};
+      layout.courses.push_back(c);
+    }
+  }
+  if (layout.courses.empty()) return Problem{Fault::no_scores, first.line};
+  return std::nullopt;
+}
+
+// --- One row ----------------------------------------------------------------------
+
+std::optional<Problem> take_name(const CsvRow& row, Student& s) {
+  const std::string& name = row.cells[1];
+  auto problem = [&](Fault f) { return Problem{f, row.line, 2, name}; };
+  if (name.empty()) return Problem{Fault::name_empty, row.line, 2};
+  for (unsigned char c : name) {
+    if (is_space_byte(c)) return problem(Fault::name_space);
+    if (c < 0x20 || c == 0x7F) return problem(Fault::name_control);
+  }
+  std::string bytes;
+  if (!platform_utf8_to_gbk(name, bytes)) return problem(Fault::name_not_gbk);
+  if (bytes.size() > kMaxNameBytes) return problem(Fault::name_too_long);
+  std::memset(s.name, 0, sizeof s.name);
+  bytes.copy(s.name, bytes.size());
+  return std::nullopt;
+}
+
+std::optional<Problem> take_row(const CsvRow& row, const Layout& layout, bool decimal_comma,
+                                Student& s) {
+  const std::vector<std::string>& cells = row.cells;
+  if (cells.size() > layout.width)
+    return Problem{Fault::scores_differ, row.line, static_cast<int>(layout.width) + 1,
+                   cells[layout.width], layout.line};
+  // A short row may leave out only an average column at its end.
+  for (std::size_t c = cells.size(); c < layout.width; ++c) {
+    bool needed = c < 2 || layout.total == c;
+    for (std::size_t k : layout.courses) needed = needed || k == c;
+    if (needed)
+      return Problem{Fault::scores_differ, row.line, static_cast<int>(c) + 1, std::nullopt,
+                     layout.line};
+  }
+  s = Student{};
+  auto num = whole_number(cells[0]);
+  if (!num) return Problem{Fault::bad_number, row.line, 1, cells[0]};
+  s.num = *num;
+  if (auto p = take_name(row, s)) return p;
+  for (std::size_t j = 0; j < layout.courses.size(); ++j) {
+    std::size_t c = layout.courses[j];
+    const int column = static_cast<int>(c) + 1;
+    Read r = number(cells[c], decimal_comma, s.score[j]);
+    if (r == Read::not_number) return Problem{Fault::score_not_number, row.line, column, cells[c]};
+    if (r == Read::out_of_range || !std::isfinite(s.score[j]))
+      return Problem{Fault::score_not_finite, row.line, column, cells[c]};
+    if (!fits_columns(s.score[j])) return Problem{Fault::too_wide, row.line, column, cells[c]};
+  }
+  if (layout.total) {
+    std::size_t c = *layout.total;
+    const int column = static_cast<int>(c) + 1;
+    // inf and nan are what the score file holds for a total that overflowed.
+    Read r = number(cells[c], decimal_comma, s.sum);
+    if (r == Read::not_number) return Problem{Fault::total_not_number, row.line, column, cells[c]};
+    if (r == Read::out_of_range || !fits_columns(s.sum))
+      return Problem{Fault::too_wide, row.line, column, cells[c]};
+  } else {
+    // As the student totals compute it: in single precision, in course order.
+    s.sum = 0;
+    for (std::size_t j = 0; j < layout.courses.size(); ++j) s.sum += s.score[j];
+    if (!fits_columns(s.sum)) return Problem{Fault::too_wide, row.line, 0, value_text(s.sum)};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool valid_utf8(std::string_view text) {
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (i < n) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t more;
+    std::uint32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) {
+      more = 1;
+      cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      more = 2;
+      cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      more = 3;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (n - i <= more) return false;
+    for (std::size_t k = 1; k <= more; ++k) {
+      unsigned char t = static_cast<unsigned char>(text[i + k]);
+      if ((t & 0xC0) != 0x80) return false;
+      cp = cp << 6 | (t & 0x3F);
+    }
+    if ((more == 2 && cp < 0x800) || (more == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
+      return false;
+    i += more + 1;
+  }
+  return true;
+}
+
+std::string value_text(float v) {
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  if (ec != std::errc()) return "nan";  // 64 characters hold every float
+  return std::string(buf, end);
+}
+
+bool fits_columns(float v) {
+  if (!std::isfinite(v)) return true;
+  double whole = std::nearbyint(static_cast<double>(v));
+  return whole <= 99999999999.0 && whole >= -9999999999.0;
+}
+
+std::optional<Problem> import_csv(std::string_view bytes, std::optional<Encoding> encoding,
+                                  Imported& out) {
+  std::string text;
+  if (auto p = decode(bytes, encoding, text)) return p;
+  const char delimiter = find_delimiter(text);
+  CsvTable table = read_csv(text, delimiter);
+  if (table.fault == CsvFault::unclosed_quote)
+    return Problem{Fault::unclosed_quote, table.fault_line, table.fault_column};
+  if (table.fault == CsvFault::text_after_quote)
+    return Problem{Fault::text_after_quote, table.fault_line, table.fault_column};
+  if (table.rows.empty()) return Problem{Fault::no_records};
+  const bool heading = is_heading(table.rows.front());
+  Layout layout;
+  if (auto p = lay_out(table.rows.front(), heading, layout)) return p;
+  out.records.clear();
+  out.courses = static_cast<int>(layout.courses.size());
+  for (std::size_t r = heading ? 1 : 0; r < table.rows.size(); ++r) {
+    Student s{};
+    if (auto p = take_row(table.rows[r], layout, delimiter != ',', s)) return p;
+    out.records.push_back(s);
+  }
+  if (out.records.empty()) return Problem{Fault::no_records};
+  return std::nullopt;
+}
+
+std::optional<Problem> export_csv(const Student* head, int students, int courses, Encoding encoding,
+                                  std::string& out) {
+  out.clear();
+  std::vector<std::string> cells = {"学号", "姓名"};
+  for (int j = 1; j <= courses; ++j) cells.push_back("课程" + std::to_string(j));
+  cells.push_back("总分");
+  cells.push_back("平均分");
+  std::string heading;
+  put_csv_row(heading, cells);
+  if (encoding == Encoding::utf8) {
+    out = std::string(kBom) + heading;
+  } else {
+    platform_utf8_to_gbk(heading, out);  // cannot fail: every character of it is GBK
+  }
+  const Student* s = head;
+  for (int i = 0; i < students && s != nullptr; ++i, s = s->next) {
+    cells.clear();
+    cells.push_back(std::to_string(s->num));
+    std::string_view name(s->name, strnlen(s->name, sizeof s->name));
+    std::string name_text(name);
+    if (encoding == Encoding::utf8 && !platform_gbk_to_utf8(name, name_text))
+      return Problem{Fault::file_name_not_gbk, 0, 0, std::nullopt, i + 1};
+    cells.push_back(name_text);
+    for (int j = 0; j < courses && j < kMaxCourses; ++j) cells.push_back(value_text(s->score[j]));
+    cells.push_back(value_text(s->sum));
+    cells.push_back(value_text(s->aver));
+    put_csv_row(out, cells);
+  }
+  return std::nullopt;
+}

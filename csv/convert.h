@@ -1,0 +1,82 @@
+// Between the score file's class and CSV: the export of a loaded class, and
+// the import of a CSV file into records that the score file's save writes.
+// Every text in and out of these functions is UTF-8 except the records'
+// names, which are GBK as the score file keeps them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "student.h"
+
+enum class Encoding { utf8, gbk };
+
+// Everything the command can report; the texts are in messages.cpp.
+enum class Fault {
+  // reading a CSV file
+  not_utf8,          // --encoding utf-8, and the line is not UTF-8
+  not_gbk,           // --encoding gbk, and the line is not GBK
+  not_text,          // neither UTF-8 nor GBK
+  unclosed_quote,    // a quoted cell never ends
+  text_after_quote,  // text between a closing quote and the delimiter
+  no_scores,         // no column of scores
+  too_many_scores,   // a seventh column of scores
+  repeated_column,   // a second total or average column
+  scores_differ,     // a row with another number of cells than the first
+  bad_number,        // not a whole 32-bit number
+  name_empty,
+  name_space,     // white space inside a name
+  name_control,   // a control character inside a name
+  name_not_gbk,   // a character GBK cannot hold
+  name_too_long,  // more than 11 bytes in GBK
+  score_not_number,
+  score_not_finite,
+  total_not_number,
+  too_wide,    // a value whose rounded text passes the file's 12 columns
+  no_records,  // no row of data
+  // exporting a class
+  file_name_not_gbk,  // a name in the score file that is not GBK text
+};
+
+// One thing wrong, and where. `line` and `column` count from 1; 0 is none.
+struct Problem {
+  Fault fault;
+  int line = 0;
+  int column = 0;
+  std::optional<std::string> text = std::nullopt;  // the offending text, UTF-8
+  int other = 0;  // scores_differ: the line it differs from; file_name_not_gbk: the record
+};
+
+// A CSV file's class, ready for the score file's save.
+struct Imported {
+  std::vector<Student> records;  // `next` unset; `aver` 0 (saving computes it)
+  int courses = 0;
+};
+
+// import_csv: the class in the CSV `bytes`: UTF-8 (a byte-order mark allowed)
+// or GBK, found from the bytes unless `encoding` is given. Returns the first
+// problem in file order, and then `out` is unspecified.
+std::optional<Problem> import_csv(std::string_view bytes, std::optional<Encoding> encoding,
+                                  Imported& out);
+
+// export_csv: the class of `students` records from `head` as CSV in `out`:
+// a heading row, then one row per record with its number, name, scores, total
+// and average as loaded. UTF-8 with a byte-order mark, or GBK without one.
+// Fails only on a name that is not GBK text.
+std::optional<Problem> export_csv(const Student* head, int students, int courses, Encoding encoding,
+                                  std::string& out);
+
+// --- Pieces, for the tests ---------------------------------------------------
+
+// valid_utf8: whether `text` is UTF-8 (no overlong forms, no surrogates).
+bool valid_utf8(std::string_view text);
+
+// value_text: a float as the CSV shows it: the shortest decimal that reads
+// back as the same float, without exponent; "inf", "-inf", "nan", "-nan".
+std::string value_text(float v);
+
+// fits_columns: whether a value's "%.0f" text leaves a space in front of it in
+// 12 columns (at most 11 characters); inf and nan always do.
+bool fits_columns(float v);

@@ -1,0 +1,198 @@
+// student-csv: the score file to CSV and back, for a teacher's spreadsheets.
+//   student-csv export [--encoding utf-8|gbk] [-o OUT] [FILE]
+//   student-csv import [--encoding utf-8|gbk] [-o OUT] IN.csv
+// Exit status 0 on success, 1 on any error, 2 on a usage error; every message
+// goes to standard error, in the encoding the user reads.
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert.h"
+#include "messages.h"
+#include "platform.h"
+#include "student.h"
+
+namespace {
+
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+constexpr char kScoreFile[] = "student.txt";
+
+Encoding message_encoding() {
+  static const Encoding e = encoding_of_codeset(platform_message_codeset());
+  return e;
+}
+
+// Writes all of `bytes` to fd; false on a write error.
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    long n = platform_write(fd, bytes.data(), bytes.size());
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// The whole file at `path` into `bytes`; false when it cannot be opened or
+// read (a directory, for one).
+bool read_whole(const std::string& path, std::string& bytes) {
+  int fd = platform_open_for_reading(path.c_str());
+  if (fd < 0) return false;
+  char block[1 << 16];
+  long got;
+  while ((got = platform_read(fd, block, sizeof block)) > 0)
+    bytes.append(block, static_cast<std::size_t>(got));
+  platform_close(fd);
+  return got == 0;
+}
+
+// One message line on standard error.
+void say(const std::string& utf8) {
+  write_all(2, in_encoding(utf8 + "\n", message_encoding()));
+}
+
+int usage_error(const std::string& utf8) {
+  say(utf8);
+  say(usage_hint());
+  return kUsage;
+}
+
+// The command line after the command word.
+struct Arguments {
+  std::optional<Encoding> encoding;
+  std::optional<std::string> output;
+  std::vector<std::string> files;
+};
+
+// Parses args into `a`; the usage error's exit status, or 0.
+int parse(const std::vector<std::string>& args, Arguments& a) {
+  bool options = true;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string arg = args[i];
+    if (!options || arg == "-" || arg.empty() || arg[0] != '-') {
+      a.files.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options = false;
+      continue;
+    }
+    // The option's value: after '=' or as the next argument.
+    std::string name = arg;
+    std::optional<std::string> value;
+    if (std::size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+    } else if (arg.size() > 2 && arg.rfind("-o", 0) == 0) {
+      name = "-o";
+      value = arg.substr(2);
+    }
+    if (name != "-o" && name != "--output" && name != "--encoding")
+      return usage_error(usage_unknown_option(arg));
+    if (!value) {
+      if (i + 1 == args.size()) return usage_error(usage_missing_value(name));
+      value = args[++i];
+    }
+    if (name == "--encoding") {
+      std::string e;
+      for (char c : *value) e += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+      if (e == "utf-8" || e == "utf8")
+        a.encoding = Encoding::utf8;
+      else if (e == "gbk")
+        a.encoding = Encoding::gbk;
+      else
+        return usage_error(usage_unknown_encoding(*value));
+    } else {
+      a.output = *value;
+    }
+  }
+  return 0;
+}
+
+int export_command(const Arguments& a) {
+  if (a.files.size() > 1) return usage_error(usage_extra_argument(a.files[1]));
+  const std::string file = a.files.empty() ? kScoreFile : a.files.front();
+  ScoreFileClass loaded;
+  int line = 0;
+  if (ScoreFileFault f = load_score_file(file.c_str(), loaded, line); f != ScoreFileFault::none) {
+    say(score_file_message(file, f, line));
+    return kFailed;
+  }
+  std::string csv;
+  std::optional<Problem> problem = export_csv(loaded.head, loaded.students, loaded.courses,
+                                              a.encoding.value_or(Encoding::utf8), csv);
+  Freelist(loaded.head);
+  if (problem) {
+    say(describe(file, *problem));
+    return kFailed;
+  }
+  if (!a.output) {
+    platform_binary_output(1);
+    if (!write_all(1, csv)) {
+      say(cannot_write(standard_output_name()));
+      return kFailed;
+    }
+    return 0;
+  }
+  std::ofstream out(*a.output, std::ios::binary | std::ios::trunc);
+  out << csv;
+  out.close();
+  if (!out) {
+    say(cannot_write(*a.output));
+    return kFailed;
+  }
+  return 0;
+}
+
+int import_command(const Arguments& a) {
+  if (a.files.empty()) return usage_error(usage_no_csv_file());
+  if (a.files.size() > 1) return usage_error(usage_extra_argument(a.files[1]));
+  const std::string& in_file = a.files.front();
+  std::string bytes;
+  if (!read_whole(in_file, bytes)) {
+    say(cannot_read(in_file));
+    return kFailed;
+  }
+  Imported imported;
+  if (std::optional<Problem> p = import_csv(bytes, a.encoding, imported)) {
+    say(describe(in_file, *p));
+    return kFailed;
+  }
+  // The records linked as a list, for the score file's save.
+  for (std::size_t i = 0; i + 1 < imported.records.size(); ++i)
+    imported.records[i].next = &imported.records[i + 1];
+  imported.records.back().next = nullptr;
+  const std::string out = a.output.value_or(kScoreFile);
+  ScoreFileFault f = save_score_file(out.c_str(), imported.records.data(),
+                                     static_cast<int>(imported.records.size()), imported.courses);
+  if (f != ScoreFileFault::none) {
+    say(score_file_message(out, f, 0));
+    return kFailed;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  PlatformSession session;
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  if (args.empty()) return usage_error(usage_no_command());
+  const std::string command = args.front();
+  if (command == "--help" || command == "-h") {
+    return write_all(1, in_encoding(help_text(), message_encoding())) ? 0 : kFailed;
+  }
+  if (command == "--version") {
+    return write_all(1, version_text()) ? 0 : kFailed;
+  }
+  if (command != "export" && command != "import") {
+    if (!command.empty() && command[0] == '-') return usage_error(usage_unknown_option(command));
+    return usage_error(usage_unknown_command(command));
+  }
+  Arguments a;
+  if (int status = parse({args.begin() + 1, args.end()}, a)) return status;
+  return command == "export" ? export_command(a) : import_command(a);
+}

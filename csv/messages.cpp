@@ -1,0 +1,211 @@
+// The texts of the companion command. They are UTF-8 here and converted on
+// the way out (see in_encoding).
+#include "messages.h"
+
+#include <cstdio>
+
+#include "platform.h"
+
+namespace {
+
+constexpr std::string_view kProgram = "student-csv: ";
+
+std::string_view text_of(Fault f) {
+  switch (f) {
+    case Fault::not_utf8:
+      return "不是UTF-8文本";
+    case Fault::not_gbk:
+      return "不是GBK文本";
+    case Fault::not_text:
+      return "既不是UTF-8文本也不是GBK文本";
+    case Fault::unclosed_quote:
+      return "引号没有结束";
+    case Fault::text_after_quote:
+      return "引号后面有多余的字符";
+    case Fault::no_scores:
+      return "没有成绩列";
+    case Fault::too_many_scores:
+      return "成绩多于6门";
+    case Fault::repeated_column:
+      return "重复的列";
+    case Fault::scores_differ:
+      return "成绩个数与第";  // completed with the line, see describe
+    case Fault::bad_number:
+      return "学号不是32位整数";
+    case Fault::name_empty:
+      return "姓名为空";
+    case Fault::name_space:
+      return "姓名含有空白";
+    case Fault::name_control:
+      return "姓名含有控制字符";
+    case Fault::name_not_gbk:
+      return "姓名含有GBK无法表示的字符";
+    case Fault::name_too_long:
+      return "姓名超过11字节(GBK)";
+    case Fault::score_not_number:
+      return "成绩不是数字";
+    case Fault::score_not_finite:
+      return "成绩不是有限的数";
+    case Fault::total_not_number:
+      return "总分不是数字";
+    case Fault::too_wide:
+      return "数值超出成绩文件的12列";
+    case Fault::no_records:
+      return "没有学生记录";
+    case Fault::file_name_not_gbk:
+      return "的姓名不是GBK文本";  // after the record, see describe
+  }
+  return "";
+}
+
+// The offending text, with control characters spelled out so that it stays
+// on its line.
+std::string shown(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", u);
+      out += hex;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+// The length of the UTF-8 sequence that starts with `lead`, 1 for a stray byte.
+std::size_t sequence_length(unsigned char lead) {
+  if (lead >= 0xF0) return 4;
+  if (lead >= 0xE0) return 3;
+  if (lead >= 0xC0) return 2;
+  return 1;
+}
+
+}  // namespace
+
+std::string describe(std::string_view file, const Problem& p) {
+  std::string out(file);
+  if (p.line > 0) out += ":" + std::to_string(p.line);
+  if (p.line > 0 && p.column > 0) out += ":" + std::to_string(p.column);
+  out += ": ";
+  if (p.fault == Fault::scores_differ) {
+    out += std::string(text_of(p.fault)) + std::to_string(p.other) + "行不同";
+  } else if (p.fault == Fault::file_name_not_gbk) {
+    out += "第" + std::to_string(p.other) + "个学生" + std::string(text_of(p.fault));
+  } else {
+    out += text_of(p.fault);
+  }
+  if (p.text) out += ": " + shown(*p.text);
+  return out;
+}
+
+std::string score_file_message(std::string_view file, ScoreFileFault fault, int line) {
+  std::string out(file);
+  if (line > 0) out += ":" + std::to_string(line);
+  out += ": ";
+  switch (fault) {
+    case ScoreFileFault::none:
+      break;
+    case ScoreFileFault::not_opened:
+      return std::string(kProgram) + out + "无法打开";
+    case ScoreFileFault::header:
+      return out + "文件头不是学生人数和课程门数";
+    case ScoreFileFault::too_many_courses:
+      return out + "课程门数超过6";
+    case ScoreFileFault::ended:
+      return out + "文件在文件头所说的记录之前结束";
+    case ScoreFileFault::bad_field:
+      return out + "字段的格式不对";
+    case ScoreFileFault::long_name:
+      return out + "姓名达到12字节或含有零字节";
+    case ScoreFileFault::no_memory:
+      return std::string(kProgram) + "内存不足";
+    case ScoreFileFault::not_created:
+      return std::string(kProgram) + out + "无法创建新文件, 原文件没有改变";
+    case ScoreFileFault::not_written:
+      return std::string(kProgram) + out + "写入失败, 原文件没有改变";
+    case ScoreFileFault::too_wide:
+      return std::string(kProgram) + out + "数值超出成绩文件的12列, 原文件没有改变";
+  }
+  return out;
+}
+
+std::string standard_output_name() {
+  return "标准输出";
+}
+
+std::string cannot_read(std::string_view file) {
+  return std::string(kProgram) + std::string(file) + ": 无法读取";
+}
+std::string cannot_write(std::string_view file) {
+  return std::string(kProgram) + std::string(file) + ": 无法写入";
+}
+std::string usage_unknown_command(std::string_view word) {
+  return std::string(kProgram) + "未知的命令: " + shown(word);
+}
+std::string usage_unknown_option(std::string_view word) {
+  return std::string(kProgram) + "未知的选项: " + shown(word);
+}
+std::string usage_missing_value(std::string_view option) {
+  return std::string(kProgram) + "选项" + std::string(option) + "缺少参数";
+}
+std::string usage_unknown_encoding(std::string_view name) {
+  return std::string(kProgram) + "未知的编码: " + shown(name) + " (可用 utf-8 或 gbk)";
+}
+std::string usage_extra_argument(std::string_view word) {
+  return std::string(kProgram) + "多余的参数: " + shown(word);
+}
+std::string usage_no_command() {
+  return std::string(kProgram) + "缺少命令 (export 或 import)";
+}
+std::string usage_no_csv_file() {
+  return std::string(kProgram) + "import 需要一个CSV文件";
+}
+std::string usage_hint() {
+  return "用法见 student-csv --help";
+}
+
+std::string help_text() {
+  return "用法: student-csv export [--encoding utf-8|gbk] [-o 输出文件] [成绩文件]\n"
+         "      student-csv import [--encoding utf-8|gbk] [-o 成绩文件] CSV文件\n"
+         "      student-csv --help | --version\n"
+         "\n"
+         "export  把成绩文件(默认 student.txt)转换为CSV, 写到标准输出或 -o 指定的文件。\n"
+         "        默认为带字节顺序标记的UTF-8 (Excel 能正确显示中文);\n"
+         "        --encoding gbk 写不带标记的GBK。\n"
+         "import  把CSV文件转换为成绩文件(默认 student.txt), 与菜单第12项的保存相同:\n"
+         "        新文件完整写好后才替换旧文件, 出错时什么都不写。\n"
+         "        编码自动识别(UTF-8 或 GBK), 可用 --encoding 指定;\n"
+         "        分隔符(逗号、分号或制表符)由第一行决定。\n"
+         "\n"
+         "成功时退出状态为0, 出错为1, 用法错误为2。\n";
+}
+
+std::string version_text() {
+  return std::string("student-csv ") + STUDENT_VERSION + "\n";
+}
+
+Encoding encoding_of_codeset(std::string_view codeset) {
+  std::string upper;
+  for (char c : codeset)
+    if (c != '-' && c != '_') upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  for (std::string_view gbk : {"GBK", "GB2312", "GB18030", "CP936", "EUCCN"})
+    if (upper == gbk) return Encoding::gbk;
+  return Encoding::utf8;
+}
+
+std::string in_encoding(std::string_view utf8, Encoding encoding) {
+  if (encoding == Encoding::utf8) return std::string(utf8);
+  std::string out;
+  if (platform_utf8_to_gbk(utf8, out)) return out;
+  out.clear();
+  for (std::size_t i = 0; i < utf8.size();) {
+    std::size_t n = std::min(sequence_length(static_cast<unsigned char>(utf8[i])), utf8.size() - i);
+    std::string piece;
+    out += platform_utf8_to_gbk(utf8.substr(i, n), piece) ? piece : "?";
+    i += n;
+  }
+  return out;
+}

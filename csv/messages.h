@@ -1,0 +1,38 @@
+// Every text the companion command shows, in one place, and the way they
+// reach the user: in UTF-8 or GBK, as the console or the locale asks.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "convert.h"
+
+// describe: a problem as one line (UTF-8), "FILE:LINE:COLUMN: what: "text"",
+// the line and column left out where the problem has none.
+std::string describe(std::string_view file, const Problem& p);
+
+// The command's other texts (UTF-8), each one line without its line end.
+// score_file_message: why the score file `file` was not loaded or saved; with
+// the line where loading stopped when `line` > 0.
+std::string score_file_message(std::string_view file, ScoreFileFault fault, int line);
+std::string standard_output_name();
+std::string cannot_read(std::string_view file);
+std::string cannot_write(std::string_view file);
+std::string usage_unknown_command(std::string_view word);
+std::string usage_unknown_option(std::string_view word);
+std::string usage_missing_value(std::string_view option);
+std::string usage_unknown_encoding(std::string_view name);
+std::string usage_extra_argument(std::string_view word);
+std::string usage_no_command();
+std::string usage_no_csv_file();
+std::string usage_hint();  // the line after every usage error
+std::string help_text();   // several lines, each with its line end
+std::string version_text();
+
+// encoding_of_codeset: the encoding messages take under a locale's character
+// set (nl_langinfo(CODESET)): GBK for the GBK family, UTF-8 for all others.
+Encoding encoding_of_codeset(std::string_view codeset);
+
+// in_encoding: UTF-8 text in `encoding`; a character GBK cannot hold becomes
+// "?", so a message always gets out. Cannot fail.
+std::string in_encoding(std::string_view utf8, Encoding encoding);

@@ -1,0 +1,131 @@
+#include "csv_program.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+#include "gbk.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<std::string>& command() {
+  static const std::vector<std::string> words = [] {
+    std::vector<std::string> w;
+    if (const char* runner = std::getenv("STUDENT_TEST_RUNNER")) {
+      std::istringstream in(runner);
+      for (std::string word; in >> word;) w.push_back(word);
+    }
+    const char* program = std::getenv("STUDENT_CSV_TEST_PROGRAM");
+    w.push_back(program && *program ? program : STUDENT_CSV_PROGRAM);
+    return w;
+  }();
+  return words;
+}
+
+// CRLF as LF, after checking that every line feed came with its carriage return.
+std::string lf_line_ends(const std::string& bytes, const char* what) {
+  std::string out;
+  bool reported = false;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+    if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r') && !reported) {
+      ADD_FAILURE() << what << ": a line feed without a carriage return at byte " << i;
+      reported = true;
+    }
+    out.push_back(bytes[i]);
+  }
+  return out;
+}
+
+}  // namespace
+
+bool csv_windows_build() {
+  const std::string& program = command().back();
+  return program.size() >= 4 && program.compare(program.size() - 4, 4, ".exe") == 0;
+}
+
+CsvOutcome run_csv(const TempDir& dir, const std::vector<std::string>& args) {
+  const std::string base = dir.path() + "/../" + fs::path(dir.path()).filename().string();
+  const std::string out_path = base + ".stdout";
+  const std::string err_path = base + ".stderr";
+  const std::string before =
+      fs::exists(dir.file("student.txt")) ? read_file(dir.file("student.txt")) : "";
+  std::vector<std::string> words = command();
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int in = open("/dev/null", O_RDONLY);
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0 || chdir(dir.path().c_str()) != 0) _exit(127);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  CsvOutcome o;
+  int status = 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      ADD_FAILURE() << "student-csv did not finish in time";
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  o.out = read_file(out_path);
+  o.err = read_file(err_path);
+  if (fs::is_regular_file(dir.file("student.txt")))
+    o.score_file = read_file(dir.file("student.txt"));
+  if (csv_windows_build()) {
+    o.err = lf_line_ends(o.err, "standard error");
+    if (o.score_file && *o.score_file != before)
+      o.score_file = lf_line_ends(*o.score_file, "student.txt");
+  }
+  unlink(out_path.c_str());
+  unlink(err_path.c_str());
+  return o;
+}
+
+std::string message(const std::string& utf8) {
+  if (!csv_windows_build()) return utf8;
+  // GBK holds nothing beyond the 16-bit plane (the 4-byte UTF-8 sequences):
+  // the command shows such a character as "?".
+  std::string held;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    if ((static_cast<unsigned char>(utf8[i]) & 0xF8) == 0xF0) {
+      held += '?';
+      i += 3;
+    } else {
+      held += utf8[i];
+    }
+  }
+  return gbk(held);
+}
+
+std::vector<std::string> entries(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}

@@ -1,0 +1,38 @@
+// Runs the built student-csv as a user would: with arguments, in a given
+// directory, collecting standard output and standard error apart.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "program.h"
+
+// The command under test is the one this build made, unless the environment
+// names another: STUDENT_CSV_TEST_PROGRAM its path, STUDENT_TEST_RUNNER the
+// command words to start it with (for the Windows build under wine: "wine").
+//
+// The Windows build writes standard error and "student.txt" in text mode,
+// with CRLF line ends: run_csv checks that every line feed came so and hands
+// the tests LF line ends (a "student.txt" the command left as the test wrote
+// it is handed back as it is). Standard output, which carries CSV, is binary
+// on both and handed back as it came.
+bool csv_windows_build();
+
+struct CsvOutcome {
+  std::string out;                        // standard output, byte for byte
+  std::string err;                        // standard error, LF line ends
+  int status = -1;                        // exit status; -1 if it did not exit normally
+  std::optional<std::string> score_file;  // "student.txt" afterwards, if present
+};
+
+// Runs the command in `dir` with `args`, in the C.UTF-8 locale, with empty
+// standard input.
+CsvOutcome run_csv(const TempDir& dir, const std::vector<std::string>& args);
+
+// The messages the command writes for `utf8` text: UTF-8 under the tests'
+// locale, GBK from the Windows build (a character GBK cannot hold as "?").
+std::string message(const std::string& utf8);
+
+// Every name in the directory, so a leftover temporary file shows.
+std::vector<std::string> entries(const TempDir& dir);

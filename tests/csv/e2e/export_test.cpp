@@ -1,0 +1,243 @@
+// student-csv export: score files, hand-made and saved by the program, to
+// exact CSV bytes; the files it refuses; and the round trip through a
+// spreadsheet, which must give what the program's own load and save give.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "csv_program.h"
+#include "gbk.h"
+
+namespace {
+
+const std::string kBom = "\xEF\xBB\xBF";
+
+std::string heading(int courses) {
+  std::string h = "学号,姓名";
+  for (int j = 1; j <= courses; ++j) h += ",课程" + std::to_string(j);
+  return h + ",总分,平均分\r\n";
+}
+
+struct ExportCase {
+  const char* what;
+  std::string score_file;  // bytes
+  std::string csv;         // the whole output
+  std::vector<std::string> options = {};
+};
+
+class ExportsCsv : public ::testing::TestWithParam<ExportCase> {};
+
+TEST_P(ExportsCsv, ExactBytes) {
+  const ExportCase& c = GetParam();
+  TempDir dir;
+  write_file(dir.file("student.txt"), c.score_file);
+  std::vector<std::string> args = {"export"};
+  args.insert(args.end(), c.options.begin(), c.options.end());
+  CsvOutcome o = run_csv(dir, args);
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err, "");
+  EXPECT_TRUE(SameBytes(o.out, c.csv));
+  EXPECT_EQ(o.score_file, c.score_file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExportsCsv,
+    ::testing::Values(
+        ExportCase{"WorkedExample",
+                   gbk("2\t3\n"
+                       "         101        Wang          85          90          78         253   "
+                       "       84\n"
+                       "         102        张三          60          73          99         232   "
+                       "       77\n"),
+                   kBom + heading(3) + "101,Wang,85,90,78,253,84\r\n102,张三,60,73,99,232,77\r\n"},
+        // Single spaces, records sharing a line, decimals as the file holds
+        // them, a name that needs quoting.
+        ExportCase{"HandMade", gbk("2 3\n101 Li,\"X 85.5 90 -3 172.5 57.5 102 王 1e2 0 0 100 33\n"),
+                   kBom + heading(3) +
+                       "101,\"Li,\"\"X\",85.5,90,-3,172.5,57.5\r\n102,王,100,0,0,100,33\r\n"},
+        ExportCase{"InfAndNanAsWritten", "2\t1\n 1 A 5 inf nan\n 2 B 5 -inf -nan\n",
+                   kBom + heading(1) + "1,A,5,inf,nan\r\n2,B,5,-inf,-nan\r\n"},
+        ExportCase{"NoCourses", "1\t0\n 1 A 0 -nan\n", kBom + heading(0) + "1,A,0,-nan\r\n"},
+        ExportCase{"EmptyClass", "0\t3\n", kBom + heading(3)},
+        // Each value is the float the file loads as, in full: 99999999 has no
+        // float of its own.
+        ExportCase{"LargeWholeNumbers", "1\t1\n 1 A 99999999 -999999999 16777217\n",
+                   kBom + heading(1) + "1,A,100000000,-1000000000,16777216\r\n"},
+        ExportCase{"Gbk",
+                   gbk("1\t1\n 7 张三 60 60 60\n"),
+                   gbk(heading(1) + "7,张三,60,60,60\r\n"),
+                   {"--encoding", "gbk"}},
+        ExportCase{"GbkKeepsBytesThatAreNotGbk",
+                   "1\t1\n 7 A\xFF 60 60 60\n",
+                   gbk(heading(1)) + "7,A\xFF,60,60,60\r\n",
+                   {"--encoding=gbk"}}),
+    [](const auto& p) { return std::string(p.param.what); });
+
+TEST(Export, ReadsTheFileNamedAndWritesTheFileOptionONames) {
+  TempDir dir;
+  write_file(dir.file("class.txt"), "1\t1\n 7 A 60 60 60\n");
+  CsvOutcome o = run_csv(dir, {"export", "-o", "out.csv", "class.txt"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(read_file(dir.file("out.csv")), kBom + heading(1) + "7,A,60,60,60\r\n");
+}
+
+struct RefusedCase {
+  const char* what;
+  std::string score_file;
+  std::string message;
+};
+
+class ExportRefuses : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(ExportRefuses, WithTheReasonAndTheLine) {
+  const RefusedCase& c = GetParam();
+  TempDir dir;
+  write_file(dir.file("student.txt"), c.score_file);
+  CsvOutcome o = run_csv(dir, {"export", "-o", "out.csv"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_TRUE(SameBytes(o.err, message(c.message)));
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(entries(dir), std::vector<std::string>{"student.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExportRefuses,
+    ::testing::Values(RefusedCase{"EmptyFile", "", "student.txt:1: 文件头不是学生人数和课程门数\n"},
+                      RefusedCase{"Header", "x 1\n",
+                                  "student.txt:1: 文件头不是学生人数和课程门数\n"},
+                      RefusedCase{"SevenCourses", "1\t7\n", "student.txt:1: 课程门数超过6\n"},
+                      RefusedCase{"EndsEarly", "2\t1\n 1 A 5 5 5\n",
+                                  "student.txt:3: 文件在文件头所说的记录之前结束\n"},
+                      RefusedCase{"BadField", "2\t1\n 1 A 5 5 5\n\n 2 B x 5 5\n",
+                                  "student.txt:4: 字段的格式不对\n"},
+                      RefusedCase{"NumberBeyond32Bits", "1\t1\n 2147483648 A 5 5 5\n",
+                                  "student.txt:2: 字段的格式不对\n"},
+                      RefusedCase{"TwelveByteName", "1\t1\n 1 abcdefghijkl 5 5 5\n",
+                                  "student.txt:2: 姓名达到12字节或含有零字节\n"},
+                      RefusedCase{"NameNotGbk", "1\t1\n 1 A\xFF 5 5 5\n",
+                                  "student.txt: 第1个学生的姓名不是GBK文本\n"}),
+    [](const auto& p) { return std::string(p.param.what); });
+
+TEST(Export, AMissingFile) {
+  TempDir dir;
+  CsvOutcome o = run_csv(dir, {"export"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, message("student-csv: student.txt: 无法打开\n"));
+  EXPECT_EQ(o.out, "");
+}
+
+// --- The round trip -------------------------------------------------------------
+
+// A class typed at the keyboard, with names that need quoting in CSV.
+struct TypedClass {
+  std::string keys;  // UTF-8
+  int courses = 0;
+};
+
+TypedClass random_class(std::mt19937& rng) {
+  const char* names[] = {"Wang",       "张三",        "Li,X", "O\"Neil",
+                         "五个汉字名", "abcdefghijk", "a;b",  "李"};
+  std::uniform_int_distribution<int> students(1, 8), courses(1, 6), name(0, 7), kind(0, 9);
+  std::uniform_int_distribution<int> tenths(-500, 1500), number(-99999, 99999);
+  TypedClass c;
+  c.courses = courses(rng);
+  int n = students(rng);
+  c.keys = "1\n" + std::to_string(n) + "\n" + std::to_string(c.courses) + "\n";
+  for (int i = 0; i < n; ++i) {
+    c.keys += std::to_string(number(rng)) + " " + names[name(rng)];
+    for (int j = 0; j < c.courses; ++j) {
+      int k = kind(rng);
+      // Mostly scores with a tenth, some halves (rounded to even), some large.
+      std::string score = k == 0   ? std::to_string(tenths(rng) / 10) + ".5"
+                          : k == 1 ? "3e9"
+                                   : std::to_string(tenths(rng) / 10.0).substr(0, 5);
+      c.keys += " " + score;
+    }
+    c.keys += "\n";
+  }
+  return c;
+}
+
+TEST(RoundTrip, ExportThenImportIsTheProgramsOwnLoadAndSave) {
+  std::mt19937 rng(20261222);
+  for (int trial = 0; trial < 12; ++trial) {
+    TypedClass c = random_class(rng);
+    // Choice 3 fills the totals on most; without it they are 0.
+    const bool totals = trial % 4 != 3;
+    TempDir saved_dir;
+    Outcome saved = run_in(saved_dir, gbk(c.keys + (totals ? "3\n" : "") + "12\n0\n"));
+    ASSERT_EQ(saved.status, 0);
+    ASSERT_TRUE(saved.score_file.has_value()) << c.keys;
+    const std::string file = read_file(saved_dir.file("student.txt"));  // as on disk
+    // The program's round trip: load with choice 13, save with choice 12.
+    TempDir program_dir;
+    write_file(program_dir.file("student.txt"), file);
+    Outcome again = run_in(program_dir, "13\n12\n0\n");
+    ASSERT_EQ(again.status, 0);
+    // Through a spreadsheet: export, import.
+    TempDir csv_dir;
+    write_file(csv_dir.file("student.txt"), file);
+    CsvOutcome exported = run_csv(csv_dir, {"export", "-o", "class.csv"});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    CsvOutcome imported = run_csv(csv_dir, {"import", "class.csv"});
+    ASSERT_EQ(imported.status, 0) << imported.err << "\n" << read_file(csv_dir.file("class.csv"));
+    EXPECT_TRUE(SameBytes(read_file(csv_dir.file("student.txt")),
+                          read_file(program_dir.file("student.txt"))))
+        << "class typed:\n"
+        << c.keys << (totals ? "with totals" : "without totals");
+    EXPECT_EQ(entries(csv_dir), (std::vector<std::string>{"class.csv", "student.txt"}));
+  }
+}
+
+// --- The command line -------------------------------------------------------------
+
+TEST(CommandLine, UsageErrorsExitWithTwo) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{}, "student-csv: 缺少命令 (export 或 import)"},
+      {{"frob"}, "student-csv: 未知的命令: \"frob\""},
+      {{"--frob"}, "student-csv: 未知的选项: \"--frob\""},
+      {{"export", "--bogus"}, "student-csv: 未知的选项: \"--bogus\""},
+      {{"export", "-o"}, "student-csv: 选项-o缺少参数"},
+      {{"import", "--encoding"}, "student-csv: 选项--encoding缺少参数"},
+      {{"export", "--encoding", "latin1"},
+       "student-csv: 未知的编码: \"latin1\" (可用 utf-8 或 gbk)"},
+      {{"export", "a.txt", "b.txt"}, "student-csv: 多余的参数: \"b.txt\""},
+      {{"import"}, "student-csv: import 需要一个CSV文件"},
+      {{"import", "a.csv", "b.csv"}, "student-csv: 多余的参数: \"b.csv\""},
+  };
+  for (const auto& [args, first_line] : cases) {
+    TempDir dir;
+    write_file(dir.file("student.txt"), "1\t1\n 1 A 5 5 5\n");
+    CsvOutcome o = run_csv(dir, args);
+    EXPECT_EQ(o.status, 2) << first_line;
+    EXPECT_EQ(o.err, message(first_line + "\n用法见 student-csv --help\n"));
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"student.txt"}) << first_line;
+  }
+}
+
+TEST(CommandLine, HelpAndVersion) {
+  TempDir dir;
+  CsvOutcome help = run_csv(dir, {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.err, "");
+  std::string out = help.out;
+  if (csv_windows_build()) out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());
+  EXPECT_EQ(
+      out.rfind(
+          message("用法: student-csv export [--encoding utf-8|gbk] [-o 输出文件] [成绩文件]\n"), 0),
+      0u)
+      << out;
+  EXPECT_NE(out.find(message("成功时退出状态为0, 出错为1, 用法错误为2。\n")), std::string::npos);
+  CsvOutcome version = run_csv(dir, {"--version"});
+  EXPECT_EQ(version.status, 0);
+  std::string v = version.out;
+  if (csv_windows_build()) v.erase(std::remove(v.begin(), v.end(), '\r'), v.end());
+  EXPECT_EQ(v, "student-csv " STUDENT_VERSION "\n");
+}
+
+}  // namespace

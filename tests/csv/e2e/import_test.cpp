@@ -1,0 +1,241 @@
+// student-csv import as a teacher meets it: CSV files as spreadsheets write
+// them and the exact "student.txt" each gives; bad files, each with its
+// message and nothing written.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "csv_program.h"
+#include "gbk.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// One data line of the score file: each field (UTF-8, written as GBK)
+// right-aligned in 12 columns.
+std::string row(const std::vector<std::string>& fields) {
+  std::string out;
+  for (const std::string& f : fields) {
+    std::string bytes = gbk(f);
+    out += std::string(bytes.size() < 12 ? 12 - bytes.size() : 0, ' ') + bytes;
+  }
+  return out + "\n";
+}
+
+const std::string kBom = "\xEF\xBB\xBF";
+
+struct GoodCase {
+  const char* what;
+  std::string csv;  // the file's bytes
+  std::string score_file;
+  std::vector<std::string> options = {};
+};
+
+class ImportsCsv : public ::testing::TestWithParam<GoodCase> {};
+
+TEST_P(ImportsCsv, GivesTheScoreFile) {
+  const GoodCase& c = GetParam();
+  TempDir dir;
+  write_file(dir.file("class.csv"), c.csv);
+  std::vector<std::string> args = {"import"};
+  args.insert(args.end(), c.options.begin(), c.options.end());
+  args.push_back("class.csv");
+  CsvOutcome o = run_csv(dir, args);
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.out, "");
+  ASSERT_TRUE(o.score_file.has_value());
+  EXPECT_TRUE(SameBytes(*o.score_file, c.score_file));
+  EXPECT_EQ(entries(dir), (std::vector<std::string>{"class.csv", "student.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spreadsheets, ImportsCsv,
+    ::testing::Values(
+        // Excel's "CSV UTF-8": a byte-order mark and CRLF; the total is taken
+        // from its column and rounded, the average computed from it.
+        GoodCase{"ExcelUtf8WithTotalAndAverage",
+                 kBom + "学号,姓名,语文,数学,总分,平均分\r\n"
+                        "101,王小明,85.4,90,175.4,87.7\r\n"
+                        "102,张三,60,72.6,132.6,66.3\r\n",
+                 "2\t2\n" + row({"101", "王小明", "85", "90", "175", "88"}) +
+                     row({"102", "张三", "60", "73", "133", "66"})},
+        // WPS on a Chinese Windows: GBK, no mark; no total column, so the
+        // total is the single-precision sum of the unrounded scores.
+        GoodCase{"WpsGbkWithoutTotal", gbk("学号,姓名,语文,数学,英语\r\n101,李四,85.4,90.4,78\r\n"),
+                 "1\t3\n" + row({"101", "李四", "85", "90", "78", "254", "85"})},
+        // LibreOffice in a European locale: semicolons and decimal commas.
+        GoodCase{"LibreOfficeSemicolons",
+                 "学号;姓名;课程1;课程2;总分;平均分\n101;Wang;85,5;90;175,5;87,75\n",
+                 "1\t2\n" + row({"101", "Wang", "86", "90", "176", "88"})},
+        GoodCase{"QuotedNamesWithCommasAndQuotes", "101,\"Li,X\",80\r\n102,\"O\"\"Neil\",70\r\n",
+                 "2\t1\n" + row({"101", "Li,X", "80", "80", "80"}) +
+                     row({"102", "O\"Neil", "70", "70", "70"})},
+        GoodCase{"TabsAndEnglishHeadingInAnyCase",
+                 "Number\tName\tMath\tTOTAL\tAverage\r\n1\tA\t50\t51\t0\r\n",
+                 "1\t1\n" + row({"1", "A", "50", "51", "51"})},
+        GoodCase{"TrailingEmptyRowsAndCells",
+                 "学号,姓名,课程1,,\r\n101,Wang,85,,\r\n,,,,\r\n,,,,\r\n\r\n\r\n",
+                 "1\t1\n" + row({"101", "Wang", "85", "85", "85"})},
+        GoodCase{"NoHeading", "101,Wang,85,90\n-7,Li,-60.5,1e2\n8,Ma,1e-50,-.5e1\n",
+                 "3\t2\n" + row({"101", "Wang", "85", "90", "175", "88"}) +
+                     row({"-7", "Li", "-60", "100", "40", "20"}) +
+                     row({"8", "Ma", "0", "-5", "-5", "-2"})},
+        // 16777216 + 1 is 16777216 in single precision, and so is the total;
+        // the average is 5592405.5 in single precision.
+        GoodCase{"SumInSinglePrecision", "1,A,16777216,1,1\n",
+                 "1\t3\n" + row({"1", "A", "16777216", "1", "1", "16777216", "5592406"})},
+        GoodCase{"AShortRowLeavesOutOnlyTheAverage",
+                 "学号,姓名,课程1,总分,平均分\n1,A,5,7\n2,B,6,6,999\n",
+                 "2\t1\n" + row({"1", "A", "5", "7", "7"}) + row({"2", "B", "6", "6", "6"})},
+        GoodCase{"TotalColumnBeforeTheCourses", "学号,姓名,总分,课程1,课程2\n1,A,100,40,50\n",
+                 "1\t2\n" + row({"1", "A", "40", "50", "100", "50"})},
+        GoodCase{"SixCoursesLongestNamesAndSpacesAroundCells",
+                 "学号, 姓名 ,a,b,c,d,e,f\n"
+                 " 2147483647 , abcdefghijk ,1,2,3,4,5,6\n"
+                 "-2147483648,五个汉字名,0,0,0,0,0,0.5\n",
+                 "2\t6\n" +
+                     row({"2147483647", "abcdefghijk", "1", "2", "3", "4", "5", "6", "21", "4"}) +
+                     row({"-2147483648", "五个汉字名", "0", "0", "0", "0", "0", "0", "0", "0"})},
+        GoodCase{"QuotedLineEndsInsideTheHeading",
+                 "学号,姓名,\"语文\r\n(上)\",\"总分\"\r\n1,A,5,9\r\n",
+                 "1\t1\n" + row({"1", "A", "5", "9", "9"})},
+        // The same bytes are UTF-8 (a currency sign) and GBK (陇): the file
+        // is taken as UTF-8 unless --encoding says GBK.
+        GoodCase{"ValidUtf8IsUtf8", "1,\xC2\xA4,5\n", "1\t1\n" + row({"1", "¤", "5", "5", "5"})},
+        GoodCase{"EncodingGbkDecides",
+                 "1,\xC2\xA4,5\n",
+                 "1\t1\n" + row({"1", "陇", "5", "5", "5"}),
+                 {"--encoding", "gbk"}},
+        GoodCase{"EncodingUtf8WithMark",
+                 kBom + "1,张三,5\n",
+                 "1\t1\n" + row({"1", "张三", "5", "5", "5"}),
+                 {"--encoding=UTF-8"}}),
+    [](const auto& p) { return std::string(p.param.what); });
+
+TEST(Import, WritesTheFileThatOptionONames) {
+  TempDir dir;
+  write_file(dir.file("class.csv"), "1,A,5\n");
+  write_file(dir.file("student.txt"), "old");
+  CsvOutcome o = run_csv(dir, {"import", "-o", "other.txt", "class.csv"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.score_file, "old");
+  std::string other = read_file(dir.file("other.txt"));
+  if (csv_windows_build()) other.erase(std::remove(other.begin(), other.end(), '\r'), other.end());
+  EXPECT_EQ(other, "1\t1\n" + row({"1", "A", "5", "5", "5"}));
+}
+
+struct BadCase {
+  const char* what;
+  std::string csv;
+  std::string message;  // standard error, UTF-8
+  std::vector<std::string> options = {};
+};
+
+class RefusesCsv : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(RefusesCsv, SaysWhereAndWritesNothing) {
+  const BadCase& c = GetParam();
+  TempDir dir;
+  write_file(dir.file("class.csv"), c.csv);
+  const std::string old_file = "1\t1\n" + row({"9", "Old", "1", "1", "1"});
+  write_file(dir.file("student.txt"), old_file);
+  std::vector<std::string> args = {"import"};
+  args.insert(args.end(), c.options.begin(), c.options.end());
+  args.push_back("class.csv");
+  CsvOutcome o = run_csv(dir, args);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_TRUE(SameBytes(o.err, message(c.message)));
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.score_file, old_file);
+  EXPECT_EQ(entries(dir), (std::vector<std::string>{"class.csv", "student.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusesCsv,
+    ::testing::Values(
+        BadCase{"ScoreNotANumber", "学号,姓名,课程1\n101,Wang,85\n102,Li,8x5\n",
+                "class.csv:3:3: 成绩不是数字: \"8x5\"\n"},
+        BadCase{"ScoreEmpty", "1,A,,5\n", "class.csv:1:3: 成绩不是数字: \"\"\n"},
+        BadCase{"ScoreInfinite", "1,A,5\n2,B,inf\n", "class.csv:2:3: 成绩不是有限的数: \"inf\"\n"},
+        BadCase{"ScoreBeyondSinglePrecision", "1,A,1e39\n",
+                "class.csv:1:3: 成绩不是有限的数: \"1e39\"\n"},
+        BadCase{"ScoreBeyondDoublePrecision", "1,A,1e400\n",
+                "class.csv:1:3: 成绩不是有限的数: \"1e400\"\n"},
+        BadCase{"ScoreNan", "1,A,nan\n", "class.csv:1:3: 成绩不是有限的数: \"nan\"\n"},
+        BadCase{"NumberNotWhole", "1,A,5\n12.5,B,6\n",
+                "class.csv:2:1: 学号不是32位整数: \"12.5\"\n"},
+        BadCase{"NumberBeyond32Bits", "2147483648,A,5\n",
+                "class.csv:1:1: 学号不是32位整数: \"2147483648\"\n"},
+        BadCase{"NumberEmpty", "1,A,5\n,B,6\n", "class.csv:2:1: 学号不是32位整数: \"\"\n"},
+        BadCase{"NameEmpty", "1,,5\n", "class.csv:1:2: 姓名为空\n"},
+        BadCase{"NameWithSpace", "1,\"Li Xiao\",5\n", "class.csv:1:2: 姓名含有空白: \"Li Xiao\"\n"},
+        BadCase{"NameWithLineEnd", "1,\"Li\nXiao\",5\n",
+                "class.csv:1:2: 姓名含有空白: \"Li\\x0AXiao\"\n"},
+        BadCase{"NameWithControl", "1,A\x01,5\n", "class.csv:1:2: 姓名含有控制字符: \"A\\x01\"\n"},
+        BadCase{"NameTooLong", "1,abcdefghijkl,5\n",
+                "class.csv:1:2: 姓名超过11字节(GBK): \"abcdefghijkl\"\n"},
+        BadCase{"NameOfSixChineseCharacters", "1,一二三四五六,5\n",
+                "class.csv:1:2: 姓名超过11字节(GBK): \"一二三四五六\"\n"},
+        BadCase{"NameGbkCannotHold", "1,A😀,5\n",
+                "class.csv:1:2: 姓名含有GBK无法表示的字符: \"A😀\"\n"},
+        BadCase{"RowShort", "1,A,5,6\n2,B,7\n", "class.csv:2:4: 成绩个数与第1行不同\n"},
+        BadCase{"RowLong", "学号,姓名,课程1\n1,A,5\n\n2,B,7,8\n",
+                "class.csv:4:4: 成绩个数与第1行不同: \"8\"\n"},
+        BadCase{"SevenScores", "1,A,1,2,3,4,5,6,7\n", "class.csv:1:9: 成绩多于6门\n"},
+        BadCase{"NoScores", "学号,姓名\n1,A\n", "class.csv:1: 没有成绩列\n"},
+        BadCase{"HeadingOnly", "学号,姓名,课程1\r\n\r\n", "class.csv: 没有学生记录\n"},
+        BadCase{"EmptyFile", "", "class.csv: 没有学生记录\n"},
+        BadCase{"RepeatedTotal", "学号,姓名,总分,课程1,total\n1,A,1,1,1\n",
+                "class.csv:1:5: 重复的列: \"total\"\n"},
+        BadCase{"TotalNotANumber", "学号,姓名,课程1,总分\n1,A,5,x\n",
+                "class.csv:2:4: 总分不是数字: \"x\"\n"},
+        BadCase{"ScoreTooWide", "1,A,123456789012\n",
+                "class.csv:1:3: 数值超出成绩文件的12列: \"123456789012\"\n"},
+        BadCase{"NegativeScoreTooWide", "1,A,-10000000000\n",
+                "class.csv:1:3: 数值超出成绩文件的12列: \"-10000000000\"\n"},
+        BadCase{"TotalTooWide", "学号,姓名,课程1,总分\n1,A,5,1e12\n",
+                "class.csv:2:4: 数值超出成绩文件的12列: \"1e12\"\n"},
+        // The single-precision sum in full, as saving would write it.
+        BadCase{"SumTooWide", "1,A,60000000000,60000000000\n",
+                "class.csv:1: 数值超出成绩文件的12列: \"120000004096\"\n"},
+        BadCase{"UnclosedQuote", "1,A,5\n2,\"B,6\n3,C,7\n", "class.csv:2:2: 引号没有结束\n"},
+        BadCase{"TextAfterQuote", "1,\"A\"B,5\n", "class.csv:1:2: 引号后面有多余的字符\n"},
+        BadCase{"NotUtf8WhenUtf8IsAsked",
+                gbk("1,A,5\n2,张三,6\n"),
+                "class.csv:2: 不是UTF-8文本\n",
+                {"--encoding", "utf-8"}},
+        BadCase{"NotGbkWhenGbkIsAsked",
+                "1,A,5\n2,B\xFF,6\n",
+                "class.csv:2: 不是GBK文本\n",
+                {"--encoding", "gbk"}},
+        BadCase{"NeitherUtf8NorGbk", "1,A,5\n2,\xFF\xFF,6\n",
+                "class.csv:2: 既不是UTF-8文本也不是GBK文本\n"}),
+    [](const auto& p) { return std::string(p.param.what); });
+
+TEST(Import, AFileThatCannotBeReadIsAnError) {
+  TempDir dir;
+  fs::create_directory(dir.file("folder.csv"));
+  for (const char* name : {"nothere.csv", "folder.csv"}) {
+    CsvOutcome o = run_csv(dir, {"import", name});
+    EXPECT_EQ(o.status, 1) << name;
+    EXPECT_EQ(o.err, message("student-csv: " + std::string(name) + ": 无法读取\n"));
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"folder.csv"});
+  }
+}
+
+TEST(Import, ASaveThatCannotBeCreatedKeepsNothing) {
+  TempDir dir;
+  write_file(dir.file("class.csv"), "1,A,5\n");
+  CsvOutcome o = run_csv(dir, {"import", "-o", "no/such/dir/student.txt", "class.csv"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err,
+            message("student-csv: no/such/dir/student.txt: 无法创建新文件, 原文件没有改变\n"));
+  EXPECT_EQ(entries(dir), std::vector<std::string>{"class.csv"});
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+// The pieces under export and import: UTF-8 checks, the conversions between
+// UTF-8 and GBK, values as the CSV shows them, the score file's 12 columns,
+// and the messages in the user's encoding.
+#include "convert.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "gbk.h"
+#include "messages.h"
+#include "platform.h"
+
+namespace {
+
+TEST(ValidUtf8, AcceptsUtf8AndNothingElse) {
+  const std::pair<std::string, bool> cases[] = {
+      {"", true},
+      {"Wang, 85", true},
+      {"张三", true},
+      {"\xC2\xA4", true},           // 2 bytes
+      {"\xF0\x9F\x98\x80", true},   // 4 bytes
+      {"\xEF\xBB\xBF", true},       // the byte-order mark
+      {"\xED\x9F\xBF", true},       // U+D7FF, the last before the surrogates
+      {"\xF4\x8F\xBF\xBF", true},   // U+10FFFF
+      {"\xD5\xC5\xC8\xFD", false},  // 张三 in GBK
+      {"\x80", false},              // a stray continuation byte
+      {"\xC0\xAF", false},          // overlong '/'
+      {"\xE0\x80\xAF", false},      // overlong '/'
+      {"\xF0\x80\x80\xAF", false},  // overlong '/'
+      {"\xED\xA0\x80", false},      // a surrogate
+      {"\xF4\x90\x80\x80", false},  // beyond U+10FFFF
+      {"\xE5\xBC", false},          // cut short at the end
+      {"\xE5\xBC"
+       "a",
+       false},  // cut short inside
+      {"\xFF", false},
+  };
+  for (const auto& [text, valid] : cases) EXPECT_EQ(valid_utf8(text), valid) << readable(text);
+}
+
+TEST(Encodings, Utf8AndGbkBothWays) {
+  const std::string utf8 = "学号,姓名 Wang 五个汉字名 ¤ü";
+  std::string g;
+  ASSERT_TRUE(platform_utf8_to_gbk(utf8, g));
+  EXPECT_EQ(g, gbk(utf8));
+  std::string back;
+  ASSERT_TRUE(platform_gbk_to_utf8(g, back));
+  EXPECT_EQ(back, utf8);
+  std::string empty = "x";
+  EXPECT_TRUE(platform_utf8_to_gbk("", empty));
+  EXPECT_EQ(empty, "");
+}
+
+TEST(Encodings, RefuseWhatTheOtherSideCannotHold) {
+  std::string out;
+  EXPECT_FALSE(platform_utf8_to_gbk("A😀", out));        // no GBK for it
+  EXPECT_FALSE(platform_utf8_to_gbk("A\xFF", out));     // not UTF-8
+  EXPECT_FALSE(platform_utf8_to_gbk("\xE5\xBC", out));  // cut short
+  EXPECT_FALSE(platform_gbk_to_utf8("A\xFF", out));     // not GBK
+  EXPECT_FALSE(platform_gbk_to_utf8("\xD5", out));      // a lead byte alone
+}
+
+TEST(ValueText, TheShortestTextThatReadsBackWithoutExponent) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::pair<float, std::string> cases[] = {
+      {85.0f, "85"},          {85.5f, "85.5"},      {85.4f, "85.4"},
+      {-3.0f, "-3"},          {-0.0f, "-0"},        {0.1f, "0.1"},
+      {1e10f, "10000000000"}, {3e9f, "3000000000"}, {16777217.0f, "16777216"},
+      {inf, "inf"},           {-inf, "-inf"},       {nan, "nan"},
+      {-nan, "-nan"},
+  };
+  for (const auto& [v, text] : cases) EXPECT_EQ(value_text(v), text);
+}
+
+TEST(FitsColumns, ElevenCharactersAtMost) {
+  const std::pair<float, bool> cases[] = {
+      {0.0f, true},
+      {99999997952.0f, true},    // 11 digits
+      {100000006144.0f, false},  // 12, the next float up
+      {-9999998976.0f, true},    // a minus and 10
+      {-10000000000.0f, false},
+      {std::numeric_limits<float>::infinity(), true},
+      {-std::numeric_limits<float>::infinity(), true},
+      {std::numeric_limits<float>::quiet_NaN(), true},
+  };
+  for (const auto& [v, fits] : cases) EXPECT_EQ(fits_columns(v), fits) << v;
+}
+
+TEST(Messages, NameTheFileLineColumnAndText) {
+  EXPECT_EQ(describe("class.csv", Problem{Fault::score_not_number, 7, 3, "8x5"}),
+            "class.csv:7:3: 成绩不是数字: \"8x5\"");
+  EXPECT_EQ(describe("c.csv", Problem{Fault::no_scores, 1}), "c.csv:1: 没有成绩列");
+  EXPECT_EQ(describe("c.csv", Problem{Fault::no_records}), "c.csv: 没有学生记录");
+  EXPECT_EQ(describe("c.csv", Problem{Fault::scores_differ, 4, 5, std::nullopt, 2}),
+            "c.csv:4:5: 成绩个数与第2行不同");
+  EXPECT_EQ(describe("s.txt", Problem{Fault::file_name_not_gbk, 0, 0, std::nullopt, 3}),
+            "s.txt: 第3个学生的姓名不是GBK文本");
+  EXPECT_EQ(describe("c.csv", Problem{Fault::name_space, 1, 2, "a\tb\r\n"}),
+            "c.csv:1:2: 姓名含有空白: \"a\\x09b\\x0D\\x0A\"");
+}
+
+TEST(Messages, TheLocalesCharacterSetDecides) {
+  const std::pair<const char*, Encoding> cases[] = {
+      {"UTF-8", Encoding::utf8},  {"utf8", Encoding::utf8}, {"ANSI_X3.4-1968", Encoding::utf8},
+      {"", Encoding::utf8},       {"GBK", Encoding::gbk},   {"gb2312", Encoding::gbk},
+      {"GB18030", Encoding::gbk}, {"CP936", Encoding::gbk}, {"EUC-CN", Encoding::gbk},
+  };
+  for (const auto& [codeset, e] : cases) EXPECT_EQ(encoding_of_codeset(codeset), e) << codeset;
+}
+
+TEST(Messages, GbkOutputReplacesOnlyWhatGbkCannotHold) {
+  EXPECT_EQ(in_encoding("姓名为空: \"A😀B\"", Encoding::gbk), gbk("姓名为空: \"A") + "?B\"");
+  EXPECT_EQ(in_encoding("姓名为空", Encoding::gbk), gbk("姓名为空"));
+  EXPECT_EQ(in_encoding("A😀", Encoding::utf8), "A😀");
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+// The score file by path, as the companion command uses it: what a load
+// hands back or refuses, and that a failed save keeps the old file and
+// leaves nothing behind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "lists.h"
+#include "platform.h"
+#include "program.h"
+#include "student.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> names_in(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    names.push_back(e.path().filename().string());
+  return names;
+}
+
+TEST(LoadScoreFile, HandsBackTheClass) {
+  TempDir dir;
+  const std::string path = dir.file("class.txt");
+  write_file(path, "2\t1\n 101 Wang 85.5 85 85\n 102 Li 60 60 60\n");
+  ScoreFileClass c;
+  int line = -1;
+  ASSERT_EQ(load_score_file(path.c_str(), c, line), ScoreFileFault::none);
+  EXPECT_EQ(line, 0);
+  EXPECT_EQ(c.students, 2);
+  EXPECT_EQ(c.courses, 1);
+  ASSERT_TRUE(IsChain(c.head, 2));
+  EXPECT_EQ(c.head->num, 101);
+  EXPECT_STREQ(c.head->name, "Wang");
+  EXPECT_EQ(c.head->score[0], 85.5f);
+  EXPECT_EQ(c.head->next->aver, 60.0f);
+  Freelist(c.head);
+}
+
+TEST(LoadScoreFile, ARefusalLeavesTheClassAsItWas) {
+  TempDir dir;
+  const std::string path = dir.file("class.txt");
+  const std::pair<std::string, ScoreFileFault> cases[] = {
+      {"", ScoreFileFault::header},
+      {"1\t7\n", ScoreFileFault::too_many_courses},
+      {"3\t1\n 1 A 5 5 5\n 2 B 5 5 5\n", ScoreFileFault::ended},
+      {"1\t1\n 1 A 5 x 5\n", ScoreFileFault::bad_field},
+      {"1\t1\n 1 abcdefghijkl 5 5 5\n", ScoreFileFault::long_name},
+  };
+  for (const auto& [bytes, fault] : cases) {
+    write_file(path, bytes);
+    ScoreFileClass c;
+    c.students = 5;
+    int line = 0;
+    EXPECT_EQ(load_score_file(path.c_str(), c, line), fault) << bytes;
+    EXPECT_EQ(c.head, nullptr);
+    EXPECT_EQ(c.students, 5);
+  }
+  ScoreFileClass c;
+  int line = 7;
+  EXPECT_EQ(load_score_file(dir.file("none.txt").c_str(), c, line), ScoreFileFault::not_opened);
+  EXPECT_EQ(line, 0);
+}
+
+TEST(SaveScoreFile, AFailedSaveKeepsTheOldFileAndLeavesNoTemporary) {
+  TempDir dir;
+  const std::string path = dir.file("class.txt");
+  TestList list{{101, "Wang", {85.4f, 90}, 175.4f}};
+  ASSERT_EQ(save_score_file(path.c_str(), list.head, 1, 2), ScoreFileFault::none);
+  const std::string saved = read_file(path);
+  EXPECT_EQ(saved,
+            "1\t2\n         101        Wang          85          90         175          88\n");
+  for (PlatformOp op : {PlatformOp::write, PlatformOp::flush_to_disk, PlatformOp::put_in_place}) {
+    TestList other{{7, "Li", {1, 2}, 3}};
+    platform_inject_failure(op);
+    EXPECT_EQ(save_score_file(path.c_str(), other.head, 1, 2), ScoreFileFault::not_written);
+    EXPECT_EQ(read_file(path), saved);
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{"class.txt"});
+  }
+  TestList wide{{7, "Li", {1e12f, 2}, 3}};
+  EXPECT_EQ(save_score_file(path.c_str(), wide.head, 1, 2), ScoreFileFault::too_wide);
+  EXPECT_EQ(read_file(path), saved);
+  EXPECT_EQ(save_score_file(dir.file("no/such/class.txt").c_str(), list.head, 1, 2),
+            ScoreFileFault::not_created);
+  EXPECT_EQ(names_in(dir), std::vector<std::string>{"class.txt"});
+}
+
+}  // namespace
