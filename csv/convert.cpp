@@ -296,7 +296,7 @@ std::optional<Problem> export_csv(const Student* head, int students, int courses
                                   std::string& out) {
   out.clear();
   std::vector<std::string> cells = {"学号", "姓名"};
-  for (int j = 1; j <= courses; ++j) cells.push_back("课程" + std::to_string(j));
+  for (int j = 1; j <= courses; ++j) cells.push_back(std::string("课程").append(std::to_string(j)));
   cells.push_back("总分");
   cells.push_back("平均分");
   std::string heading;

@@ -87,13 +87,15 @@ std::size_t sequence_length(unsigned char lead) {
 
 std::string describe(std::string_view file, const Problem& p) {
   std::string out(file);
-  if (p.line > 0) out += ":" + std::to_string(p.line);
-  if (p.line > 0 && p.column > 0) out += ":" + std::to_string(p.column);
+  // Appended piece by piece: g++ 12 warns falsely of overlapping copies in
+  // "text" + std::to_string(...) at -O2.
+  if (p.line > 0) out.append(":").append(std::to_string(p.line));
+  if (p.line > 0 && p.column > 0) out.append(":").append(std::to_string(p.column));
   out += ": ";
   if (p.fault == Fault::scores_differ) {
-    out += std::string(text_of(p.fault)) + std::to_string(p.other) + "行不同";
+    out.append(text_of(p.fault)).append(std::to_string(p.other)).append("行不同");
   } else if (p.fault == Fault::file_name_not_gbk) {
-    out += "第" + std::to_string(p.other) + "个学生" + std::string(text_of(p.fault));
+    out.append("第").append(std::to_string(p.other)).append("个学生").append(text_of(p.fault));
   } else {
     out += text_of(p.fault);
   }
@@ -103,7 +105,7 @@ std::string describe(std::string_view file, const Problem& p) {
 
 std::string score_file_message(std::string_view file, ScoreFileFault fault, int line) {
   std::string out(file);
-  if (line > 0) out += ":" + std::to_string(line);
+  if (line > 0) out.append(":").append(std::to_string(line));
   out += ": ";
   switch (fault) {
     case ScoreFileFault::none:
