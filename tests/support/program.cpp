@@ -191,10 +191,12 @@ Ended wait_for(pid_t pid, std::chrono::milliseconds limit = std::chrono::seconds
   return e;
 }
 
-// Feeds `input` to `fd` in pieces with pauses, then closes it.
+// Feeds `input` to `fd` in pieces with pauses, then closes it. A program
+// that has gone makes the writes fail, not kill the tests.
 void feed_slowly(int fd, std::string input, RunOptions::SlowPipes how) {
+  signal(SIGPIPE, SIG_IGN);
   for (std::size_t done = 0; done < input.size();) {
-    long n = write(fd, input.data() + done, std::min(how.piece, input.size() - done));
+    long n = write(fd, input.data() + done, std::min(how.in_piece, input.size() - done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;  // the program has gone
     done += static_cast<std::size_t>(n);
@@ -207,7 +209,7 @@ void feed_slowly(int fd, std::string input, RunOptions::SlowPipes how) {
 std::string drain_slowly(int fd, RunOptions::SlowPipes how, std::chrono::milliseconds limit) {
   std::string out;
   auto deadline = std::chrono::steady_clock::now() + limit;
-  std::vector<char> buf(how.piece);
+  std::vector<char> buf(how.out_piece);
   while (std::chrono::steady_clock::now() < deadline) {
     pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, 100) <= 0) continue;

@@ -68,10 +68,11 @@ struct RunOptions {
   std::chrono::milliseconds time_limit = std::chrono::seconds(120);
   // Standard input and output through pipes that are non-blocking on the
   // program's side, as another program may leave them: the input goes in
-  // `piece` bytes at a time with `pause` between pieces, and the output, in a
-  // pipe of one page, is read `piece` bytes at a time with the same pause.
+  // pieces of `in_piece` bytes with `pause` after each, and the output, in a
+  // pipe of one page, is read `out_piece` bytes at a time with the same pause.
   struct SlowPipes {
-    std::size_t piece = 64;
+    std::size_t in_piece = 16;
+    std::size_t out_piece = 1024;
     std::chrono::milliseconds pause{5};
   };
   std::optional<SlowPipes> slow_pipes;
