@@ -12,83 +12,11 @@
 #include <optional>
 #include <string>
 
-#ifdef _WIN32
-#include <io.h>
-#ifndef NOMINMAX
-#define NOMINMAX  // keep std::min and std::max usable
-#endif
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
+#include "platform.h"
 
 namespace {
 
 constexpr std::size_t kBlock = 1 << 16;
-
-long sys_write(int fd, const char* data, std::size_t n) {
-#ifdef _WIN32
-  return _write(fd, data, static_cast<unsigned>(n));
-#else
-  return ::write(fd, data, n);
-#endif
-}
-
-long sys_read(int fd, char* data, std::size_t n) {
-#ifdef _WIN32
-  return _read(fd, data, static_cast<unsigned>(n));
-#else
-  return ::read(fd, data, n);
-#endif
-}
-
-bool is_terminal(int fd) {
-#ifdef _WIN32
-  return _isatty(fd) != 0;
-#else
-  return ::isatty(fd) != 0;
-#endif
-}
-
-#ifdef _WIN32
-// The console behind `fd`, or null when it is a file, a pipe or a device.
-HANDLE console_of(int fd) {
-  HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-  DWORD mode = 0;
-  return h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode) ? h : nullptr;
-}
-
-// Writes the GBK text of `buf` to a console as UTF-16, so that it shows right
-// whatever the console's code page (the C runtime would convert by the
-// system's ANSI code page instead). A last lead byte whose trail byte has not
-// been written yet stays in `buf`; the rest is taken out. False if the console
-// refuses the text.
-bool write_console(HANDLE console, std::string& buf) {
-  std::size_t whole = 0;
-  while (whole < buf.size()) {
-    unsigned char c = static_cast<unsigned char>(buf[whole]);
-    std::size_t length = c >= 0x81 && c <= 0xFE ? 2 : 1;
-    if (whole + length > buf.size()) break;
-    whole += length;
-  }
-  bool ok = true;
-  if (whole > 0) {
-    int n = static_cast<int>(whole);
-    std::wstring text(static_cast<std::size_t>(n), L'\0');
-    int wide = MultiByteToWideChar(936, 0, buf.data(), n, text.data(), n);
-    ok = wide > 0;
-    for (int done = 0; ok && done < wide;) {
-      DWORD written = 0;
-      ok = WriteConsoleW(console, text.data() + done, static_cast<DWORD>(wide - done), &written,
-                         nullptr) &&
-           written > 0;
-      done += static_cast<int>(written);
-    }
-  }
-  buf.erase(0, whole);
-  return ok;
-}
-#endif
 
 bool is_digit(int c) {
   return c >= '0' && c <= '9';
@@ -335,29 +263,21 @@ bool Writer::flush() {
   if (used > buf.size()) used = 0;  // moved from: what it held went along
   if (sink) {
     sink->append(buf.data(), used);
-#ifdef _WIN32
-  } else if (HANDLE console = console_of(fd)) {
-    std::string pending(buf.data(), used);
-    if (!failed && !write_console(console, pending)) failed = true;
-    if (!failed) {
-      // An unfinished character waits at the front of the buffer.
-      std::memcpy(buf.data(), pending.data(), pending.size());
-      used = pending.size();
-      return true;
-    }
-#endif
-  } else {
-    std::size_t done = 0;
-    while (done < used && !failed) {
-      long n = sys_write(fd, buf.data() + done, used - done);
-      if (n > 0) {
-        done += static_cast<std::size_t>(n);
-      } else if (n < 0 && errno == EINTR) {
-        continue;
-      } else {
-        failed = true;
-      }
-    }
+    used = 0;
+    return !failed;
+  }
+  std::size_t done = 0;
+  while (done < used && !failed) {
+    long n = platform_write(fd, buf.data() + done, used - done);
+    if (n < 0) failed = true;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  // An unfinished character that a console waits for stays at the front.
+  if (!failed && done < used) {
+    std::memmove(buf.data(), buf.data() + done, used - done);
+    used -= done;
+    return true;
   }
   used = 0;
   return !failed;
@@ -392,10 +312,7 @@ int Reader::peek_more(std::size_t k) {
     if (flush_first) flush_first->flush();
     std::size_t had = buf.size();
     buf.resize(had + kBlock);
-    long n;
-    do {
-      n = sys_read(fd, buf.data() + had, kBlock);
-    } while (n < 0 && errno == EINTR);
+    long n = platform_read(fd, buf.data() + had, kBlock);
     buf.resize(had + static_cast<std::size_t>(n > 0 ? n : 0));
     if (n <= 0) at_end = true;
   }
@@ -682,93 +599,29 @@ bool on_terminal() {
   static bool answer = false;
   if (checked_fd != w.fd) {
     checked_fd = w.fd;
-    answer = is_terminal(w.fd);
+    answer = platform_is_terminal(w.fd);
   }
   return answer;
 }
 
 constexpr char kTitle[] = "学生成绩管理系统  By Kesvar";
 
-#ifdef _WIN32
-HANDLE console_out() {
-  return GetStdHandle(STD_OUTPUT_HANDLE);
-}
-
-WORD& saved_attributes() {
-  static WORD attributes = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE;
-  return attributes;
-}
-
-void fill_screen(WORD attributes) {
-  HANDLE h = console_out();
-  CONSOLE_SCREEN_BUFFER_INFO info;
-  if (!GetConsoleScreenBufferInfo(h, &info)) return;
-  DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
-  DWORD done = 0;
-  COORD origin = {0, 0};
-  FillConsoleOutputAttribute(h, attributes, cells, origin, &done);
-}
-#endif
-
 }  // namespace
 
 void clear_screen() {
-  if (!on_terminal()) return;
-#ifdef _WIN32
-  screen().flush();
-  HANDLE h = console_out();
-  CONSOLE_SCREEN_BUFFER_INFO info;
-  if (!GetConsoleScreenBufferInfo(h, &info)) return;
-  DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
-  DWORD done = 0;
-  COORD origin = {0, 0};
-  FillConsoleOutputCharacterA(h, ' ', cells, origin, &done);
-  FillConsoleOutputAttribute(h, info.wAttributes, cells, origin, &done);
-  SetConsoleCursorPosition(h, origin);
-#else
-  screen().put("\x1b[H\x1b[2J\x1b[3J");
-#endif
+  if (on_terminal()) platform_clear_screen(screen());
 }
 
 void set_colours() {
-  if (!on_terminal()) return;
-#ifdef _WIN32
-  screen().flush();
-  HANDLE h = console_out();
-  CONSOLE_SCREEN_BUFFER_INFO info;
-  if (GetConsoleScreenBufferInfo(h, &info)) saved_attributes() = info.wAttributes;
-  const WORD bright_white_on_grey = BACKGROUND_INTENSITY | FOREGROUND_RED | FOREGROUND_GREEN |
-                                    FOREGROUND_BLUE | FOREGROUND_INTENSITY;
-  SetConsoleTextAttribute(h, bright_white_on_grey);
-  fill_screen(bright_white_on_grey);
-#else
-  screen().put("\x1b[0;97;100m");
-#endif
+  if (on_terminal()) platform_set_colours(screen());
 }
 
 void set_title() {
-  if (!on_terminal()) return;
-#ifdef _WIN32
-  // The title is GBK; going through UTF-16 makes it right whatever the
-  // system's ANSI code page is.
-  wchar_t wide[64];
-  int n = MultiByteToWideChar(936, 0, kTitle, -1, wide, 64);
-  if (n > 0) SetConsoleTitleW(wide);
-#else
-  screen().put("\x1b]0;");
-  screen().put(kTitle);
-  screen().put('\a');
-#endif
+  if (on_terminal()) platform_set_title(screen(), kTitle);
 }
 
 void reset_colours() {
-  if (!on_terminal()) return;
-#ifdef _WIN32
-  screen().flush();
-  SetConsoleTextAttribute(console_out(), saved_attributes());
-#else
-  screen().put("\x1b[0m");
-#endif
+  if (on_terminal()) platform_reset_colours(screen());
 }
 
 // --- Screen vocabulary -------------------------------------------------------

@@ -20,24 +20,8 @@
 #include <string_view>
 
 #include "console.h"
+#include "platform.h"
 #include "student.h"
-
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <fcntl.h>
-#include <io.h>
-#include <process.h>
-#include <sys/stat.h>
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -100,107 +84,16 @@ void compose(const Student* head, int students, int courses, Writer& w) {
 // Why a save did not happen.
 enum class Saved { done, not_created, not_written };
 
-#ifdef _WIN32
-
-std::wstring wide(const std::string& ascii) {
-  return std::wstring(ascii.begin(), ascii.end());
-}
-
-// A file of a name no one else uses, beside the score file; -1 if none can be made.
-// Text mode, so every line feed goes to disk as CR LF.
-int create_temporary(std::string& name) {
-  static unsigned serial = 0;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    name = std::string(kFileName) + "." + std::to_string(_getpid()) + "." +
-           std::to_string(++serial) + ".tmp";
-    int fd = _open(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_TEXT | _O_NOINHERIT,
-                   _S_IREAD | _S_IWRITE);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
-bool flush_to_disk(int fd) {
-  return _commit(fd) == 0;
-}
-bool close_file(int fd) {
-  return _close(fd) == 0;
-}
-void remove_file(const std::string& name) {
-  _unlink(name.c_str());
-}
-
-// Write-through: the call returns once the new name is on disk.
-bool put_in_place(const std::string& temporary) {
-  return MoveFileExW(wide(temporary).c_str(), wide(kFileName).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-}
-
-// Binary: a carriage return is white space to the reader, so CR LF and LF
-// files read alike, and a stray Ctrl-Z does not end the file early.
-int open_for_reading() {
-  return _open(kFileName, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-}
-
-#else
-
-int create_temporary(std::string& name) {
-  static unsigned serial = 0;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    name = std::string(kFileName) + "." + std::to_string(::getpid()) + "." +
-           std::to_string(++serial) + ".tmp";
-    // The permissions a new "student.txt" would get (the umask applies).
-    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
-bool flush_to_disk(int fd) {
-  int r;
-  do {
-    r = ::fsync(fd);
-  } while (r != 0 && errno == EINTR);
-  return r == 0;
-}
-
-bool close_file(int fd) {
-  return ::close(fd) == 0 || errno == EINTR;
-}
-void remove_file(const std::string& name) {
-  ::unlink(name.c_str());
-}
-
-bool put_in_place(const std::string& temporary) {
-  if (std::rename(temporary.c_str(), kFileName) != 0) return false;
-  // The rename lives in the directory: flush it too, so that after a crash
-  // the name leads to the new file. The new file is already in place and
-  // whole, so a directory that cannot be flushed does not undo the save.
-  int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    flush_to_disk(dir);
-    ::close(dir);
-  }
-  return true;
-}
-
-int open_for_reading() {
-  return ::open(kFileName, O_RDONLY | O_CLOEXEC);
-}
-
-#endif
-
 // Writes the class into a new temporary file and puts it in place of the score file.
-Saved save(const Student* head, int students, int courses) {
-  std::string temporary;
-  int fd = create_temporary(temporary);
+Saved save(const Student* head, int students, int courses, const char* path) {
+  int fd = platform_create_temporary(path);
   if (fd < 0) return Saved::not_created;
   Writer w = Writer::to_fd(fd);
   compose(head, students, courses, w);
-  bool whole_on_disk = w.flush() && flush_to_disk(fd);
-  whole_on_disk = close_file(fd) && whole_on_disk;
-  if (!whole_on_disk || !put_in_place(temporary)) {
-    remove_file(temporary);
+  bool whole_on_disk = w.flush() && platform_flush_to_disk(fd);
+  whole_on_disk = platform_close(fd) && whole_on_disk;
+  if (!whole_on_disk || !platform_put_in_place(path)) {
+    platform_remove_temporary();
     return Saved::not_written;
   }
   return Saved::done;
@@ -255,7 +148,8 @@ bool read_class(Reader& in, Student*& head, std::int32_t& students, std::int32_t
 void WritetoFile(Student* head, int students, int courses) {
   line("\n\n");
   separator();
-  Saved saved = fits(head, students, courses) ? save(head, students, courses) : Saved::not_written;
+  Saved saved =
+      fits(head, students, courses) ? save(head, students, courses, kFileName) : Saved::not_written;
   switch (saved) {
     case Saved::done:
       line("\t\t\t输出成功!");
@@ -271,7 +165,7 @@ void WritetoFile(Student* head, int students, int courses) {
 }
 
 Student* ReadfromFile(Student* head, int* students, int* courses) {
-  int fd = open_for_reading();
+  int fd = platform_open_for_reading(kFileName);
   if (fd < 0) {
     line("\t\t\t打开student.txt失败");
     return head;
@@ -281,7 +175,7 @@ Student* ReadfromFile(Student* head, int* students, int* courses) {
   std::int32_t n = 0;
   std::int32_t m = 0;
   bool ok = read_class(in, loaded, n, m);
-  close_file(fd);
+  platform_close(fd);
   if (!ok) {
     line("\t\t\t读取student.txt失败");
     return head;

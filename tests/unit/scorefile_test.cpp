@@ -18,6 +18,7 @@
 #include "capture.h"
 #include "gbk.h"
 #include "lists.h"
+#include "platform.h"
 #include "program.h"
 #include "screens.h"
 #include "student.h"
@@ -370,6 +371,37 @@ TEST_F(ScoreFile, RefusesToPromiseMoreRecordsThanTheListHolds) {
   EXPECT_TRUE(SameBytes(console.output(), gbk(save_failed())));
   EXPECT_EQ(file(), "old\n");
   EXPECT_EQ(entries(), std::set<std::string>{"student.txt"});
+}
+
+// A save that fails after its temporary file is made (a write, the flush to
+// disk or the rename refused) says so, keeps the old file and leaves no
+// temporary file behind.
+TEST_F(ScoreFile, AFailedSaveKeepsTheOldFileAndLeavesNothingBehind) {
+  const struct {
+    const char* what;
+    PlatformOp op;
+  } cases[] = {
+      {"a write", PlatformOp::write},
+      {"the flush to disk", PlatformOp::flush_to_disk},
+      {"the rename", PlatformOp::put_in_place},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    put_file("old\n");
+    TestList list({{101, "Wang", {85.4f, 90, 78}, 253.4f}});
+    Console console;
+    platform_inject_failure(c.op);
+    WritetoFile(list.head, 1, 3);
+    EXPECT_TRUE(SameBytes(console.output(), gbk(save_failed())));
+    EXPECT_EQ(file(), "old\n");
+    EXPECT_EQ(entries(), std::set<std::string>{"student.txt"});
+    EXPECT_EQ(platform_temporary_name(), nullptr) << "no save is left in progress";
+    // The failure was the next call's alone: the save after it goes through.
+    Console again;
+    WritetoFile(list.head, 1, 3);
+    EXPECT_TRUE(SameBytes(again.output(), gbk(saved())));
+    EXPECT_TRUE(SameBytes(file(), printf_file(list.head, 1, 3)));
+  }
 }
 
 // --- Round trip ------------------------------------------------------------------

@@ -1,0 +1,110 @@
+// The platform layer: everything the program asks of the operating system.
+//
+// One implementation per system, platform_posix.cpp and platform_windows.cpp;
+// the build compiles one of them. No other file asks which system it runs on.
+// Descriptors are the C runtime's (0 and 1 are the standard streams).
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+struct Writer;
+
+// --- The process ---------------------------------------------------------------
+
+// platform_start: what the program needs set before its first read or write
+// (a closed output pipe must not kill it; typed text arrives as GBK; the
+// console takes escape sequences where it can). platform_stop: puts back what
+// platform_start changed. Neither can fail: a setting the system refuses is
+// left as it was.
+void platform_start();
+void platform_stop();
+
+// The two around a scope: main holds one for the program's life.
+struct PlatformSession {
+  PlatformSession() { platform_start(); }
+  ~PlatformSession() { platform_stop(); }
+  PlatformSession(const PlatformSession&) = delete;
+  PlatformSession& operator=(const PlatformSession&) = delete;
+};
+
+// platform_interrupted: what an interruption (a signal, a console control
+// event) must undo before the process ends: removes the temporary file of a
+// save in progress. Only async-signal-safe work on state prepared beforehand,
+// so a handler may call it. Cannot fail.
+void platform_interrupted();
+
+// --- Descriptors ---------------------------------------------------------------
+
+// platform_read: up to n bytes from fd into data. Returns how many (> 0), 0 at
+// the end of the input, -1 on an error. An interrupted call is retried.
+long platform_read(int fd, char* data, std::size_t n);
+
+// platform_write: writes from the front of data[0, n) and returns how many bytes
+// it took (> 0), or -1 on an error. It returns 0 only when what is left is the
+// first byte of a character whose second byte has not come yet (a console
+// takes whole characters): the caller keeps it for its next write. An
+// interrupted call is retried.
+long platform_write(int fd, const char* data, std::size_t n);
+
+// platform_is_terminal: whether fd is a terminal (a console on Windows).
+bool platform_is_terminal(int fd);
+
+// --- The terminal --------------------------------------------------------------
+// Each acts on the terminal behind `screen`, which is standard output: by escape
+// sequences put into `screen`, or by the console's own calls (having flushed
+// `screen` first, so that the order of text and effect holds). The caller
+// checks that standard output is a terminal. None can fail: a terminal that
+// ignores a command is left as it is.
+
+void platform_clear_screen(Writer& screen);  // the whole screen and what scrolled off
+void platform_set_colours(Writer& screen);   // grey background, bright white text
+void platform_set_title(Writer& screen, std::string_view title);  // title: GBK
+void platform_reset_colours(Writer& screen);                      // the colours found at start
+
+// --- The score file ------------------------------------------------------------
+// A save writes a new temporary file beside the file it replaces and puts it in
+// place once it is whole on disk. One save is in progress at a time; the layer
+// keeps its temporary file's name, so that platform_interrupted can remove it.
+// `path` is the file's name, absolute or relative to the working directory.
+
+// platform_create_temporary: creates, exclusively, a new file of a name no one
+// uses beside `path`, for writing (in text mode where the system has one), and
+// makes it the save in progress. Returns its descriptor, or -1 when it cannot
+// be created (nothing is then in progress).
+int platform_create_temporary(const char* path);
+
+// platform_temporary_name: the name of the save in progress, or null.
+const char* platform_temporary_name();
+
+// platform_flush_to_disk: returns once what was written to fd is on disk;
+// false when the system cannot promise that.
+bool platform_flush_to_disk(int fd);
+
+// platform_close: closes fd; false when the close reports an error (the data
+// may not have been written). fd is released either way.
+bool platform_close(int fd);
+
+// platform_put_in_place: renames the closed temporary file of the save in
+// progress over `path` and flushes the directory, so that after a crash the
+// name leads to the new file. On success nothing is in progress any more;
+// false (the temporary file stays, still in progress) when the rename fails.
+bool platform_put_in_place(const char* path);
+
+// platform_remove_temporary: removes the temporary file of the save in
+// progress, if any, and ends it. Cannot fail.
+void platform_remove_temporary();
+
+// platform_open_for_reading: opens `path` for reading, bytes as they are on
+// disk. Returns the descriptor, or -1 when it cannot be opened.
+int platform_open_for_reading(const char* path);
+
+// --- Failure injection, for tests -----------------------------------------------
+
+// The calls of a save that a test can make fail.
+enum class PlatformOp { write, flush_to_disk, put_in_place };
+
+// platform_inject_failure: the next call of that kind on the save in progress
+// fails as the system would make it fail (a write or a flush to disk with an
+// error, a rename refused), without doing anything. Consumed by that call.
+void platform_inject_failure(PlatformOp op);
