@@ -624,6 +624,14 @@ void reset_colours() {
   if (on_terminal()) platform_reset_colours(screen());
 }
 
+void save_title() {
+  if (on_terminal()) platform_save_title(screen());
+}
+
+void restore_title() {
+  if (on_terminal()) platform_restore_title(screen());
+}
+
 // --- Screen vocabulary -------------------------------------------------------
 
 void line(std::string_view text) {

@@ -39,6 +39,9 @@ bool injected(PlatformOp op, int fd) {
 
 // What platform_start found and changed, for platform_stop.
 UINT old_input_code_page = 0;  // 0: not changed
+wchar_t old_title[1024];       // the console's title at start
+bool title_saved = false;
+bool colours_set = false;  // the program's colours are on the console
 DWORD old_output_mode = 0;
 bool output_mode_changed = false;
 bool escapes = false;  // the console takes escape sequences
@@ -97,6 +100,24 @@ bool wide_name(const char* name, wchar_t (&out)[MAX_PATH]) {
   return MultiByteToWideChar(CP_ACP, 0, name, -1, out, MAX_PATH) > 0;
 }
 
+// How long a file that another program holds is tried again: antivirus
+// programs, indexers and a second instance hold it briefly.
+constexpr DWORD kRetryMs = 1000;
+
+// Whether the last error says another program holds the file.
+bool held_by_another() {
+  DWORD e = GetLastError();
+  return e == ERROR_SHARING_VIOLATION || e == ERROR_ACCESS_DENIED || e == ERROR_LOCK_VIOLATION;
+}
+
+// Ctrl-C, Ctrl-Break, the console closed, the user logged off: undo what the
+// program must not leave behind, then let the system end the process as it
+// would have (FALSE: the next handler, the default one, runs).
+BOOL WINAPI on_console_event(DWORD /*event*/) {
+  platform_interrupted();
+  return FALSE;
+}
+
 }  // namespace
 
 void platform_start() {
@@ -118,6 +139,7 @@ void platform_start() {
       output_mode_changed = true;
     }
   }
+  SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 
 void platform_stop() {
@@ -130,6 +152,17 @@ void platform_stop() {
 
 void platform_interrupted() {
   if (temporary_name[0] != '\0') DeleteFileA(temporary_name);
+  if (old_input_code_page != 0) SetConsoleCP(old_input_code_page);
+  HANDLE out = console_out();
+  if (colours_set) {
+    if (escapes) {
+      DWORD written = 0;
+      WriteConsoleW(out, L"\x1b[0m", 4, &written, nullptr);
+    }
+    SetConsoleTextAttribute(out, old_attributes);
+    if (!escapes) fill_attributes(out, old_attributes);
+  }
+  if (title_saved) SetConsoleTitleW(old_title);
 }
 
 long platform_read(int fd, char* data, std::size_t n) {
@@ -179,6 +212,7 @@ void platform_clear_screen(Writer& screen) {
 }
 
 void platform_set_colours(Writer& screen) {
+  colours_set = true;
   if (escapes) {
     screen.put("\x1b[0;97;100m");
     return;
@@ -210,12 +244,24 @@ void platform_set_title(Writer& screen, std::string_view title) {
 }
 
 void platform_reset_colours(Writer& screen) {
+  colours_set = false;
   if (escapes) {
     screen.put("\x1b[0m");
     return;
   }
   screen.flush();
   SetConsoleTextAttribute(console_out(), old_attributes);
+}
+
+// The console keeps its title itself: read at start, put back at exit.
+void platform_save_title(Writer& /*screen*/) {
+  title_saved = GetConsoleTitleW(old_title, sizeof old_title / sizeof old_title[0]) > 0;
+}
+
+void platform_restore_title(Writer& screen) {
+  if (!title_saved) return;
+  screen.flush();
+  SetConsoleTitleW(old_title);
 }
 
 // --- The score file ------------------------------------------------------------
@@ -261,8 +307,18 @@ bool platform_put_in_place(const char* path) {
   wchar_t from[MAX_PATH];
   wchar_t to[MAX_PATH];
   if (refused || !wide_name(temporary_name, from) || !wide_name(path, to)) return false;
-  // Write-through: the call returns once the new name is on disk.
-  if (!MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return false;
+  // ReplaceFileW keeps what the user set on the old file (its attributes and
+  // access rules); a file that is not there yet is moved into place.
+  // Write-through: the move returns once the new name is on disk.
+  for (DWORD start = GetTickCount();;) {
+    bool done =
+        ReplaceFileW(to, from, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) ||
+        (GetLastError() == ERROR_FILE_NOT_FOUND &&
+         MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+    if (done) break;
+    if (!held_by_another() || GetTickCount() - start >= kRetryMs) return false;
+    Sleep(10);
+  }
   temporary_name[0] = '\0';
   return true;
 }
@@ -273,10 +329,28 @@ void platform_remove_temporary() {
   temporary_name[0] = '\0';
 }
 
-// Binary: a carriage return is white space to the reader, so CR LF and LF
-// files read alike, and a stray Ctrl-Z does not end the file early.
+// Shared for reading, writing and deletion, so that another instance's save
+// may replace the file meanwhile; only a disk file is read. Binary: a carriage
+// return is white space to the reader, so CR LF and LF files read alike, and a
+// stray Ctrl-Z does not end the file early.
 int platform_open_for_reading(const char* path) {
-  return _open(path, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  wchar_t name[MAX_PATH];
+  if (!wide_name(path, name)) return -1;
+  HANDLE h;
+  for (DWORD start = GetTickCount();;) {
+    h = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) break;
+    if (!held_by_another() || GetTickCount() - start >= kRetryMs) return -1;
+    Sleep(10);
+  }
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    CloseHandle(h);
+    return -1;
+  }
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | _O_BINARY);
+  if (fd < 0) CloseHandle(h);
+  return fd;
 }
 
 void platform_inject_failure(PlatformOp op) {

@@ -61,7 +61,8 @@ TEST(Terminal, AnInterruptionLeavesTheTerminalAsItWasFound) {
   } cases[] = {
       {"Ctrl-C at the menu", {at(kMenuPrompt, "\x03")}, SIGINT, start},
       {"Ctrl-C in the entry",
-       {at(kMenuPrompt, "1 2 1\n"), at("成绩:\n\t\t\t", "7 Al\n"), at("\t\t\t", "\x03")},
+       {at(kMenuPrompt, "1 2 1\n"), at("成绩:\n\t\t\t", "7 Al\n"),
+        at("成绩:\n\t\t\t\t\t\t\t\t\t", "\x03")},
        SIGINT,
        start + kClear + entry_heading() + indent + indent + indent},
       {"Ctrl-\\ at the menu", {at(kMenuPrompt, "\x1c")}, SIGQUIT, start},
