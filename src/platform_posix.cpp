@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console.h"
+#include "output.h"
 #include "platform.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "console.h"
+#include "output.h"
 #include "platform.h"
 
 namespace {
@@ -225,13 +225,10 @@ void platform_set_colours(Writer& screen) {
   fill_attributes(h, bright_white_on_grey);
 }
 
-void platform_set_title(Writer& screen, std::string_view title) {
-  if (escapes) {
-    screen.put("\x1b]0;");
-    screen.put(title);
-    screen.put('\a');
-    return;
-  }
+void platform_set_title(Writer&, std::string_view title) {
+  // The console's own call even where it takes escape sequences: the title
+  // has no place in the text, and some consoles (wine's) do not end a title
+  // sequence at BEL and would swallow the screen after it.
   // The title is GBK; going through UTF-16 makes it right whatever the
   // system's ANSI code page is.
   wchar_t wide[256];

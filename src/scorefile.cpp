@@ -70,7 +70,7 @@ void compose(const Student* head, int students, int courses, Writer& w) {
   w.put('\n');
   const Student* s = head;
   for (int i = 0; i < students; ++i, s = s->next) {
-    w.put_right(std::to_string(s->num), kField);
+    w.put_int(s->num, kField);
     w.put_right(std::string_view(s->name, strnlen(s->name, sizeof s->name)), kField);
     for (int j = 0; j < std::min(courses, kMaxCourses); ++j) w.put_fixed(s->score[j], 0, kField);
     w.put_fixed(s->sum, 0, kField);
@@ -88,7 +88,9 @@ enum class Saved { done, not_created, not_written };
 Saved save(const Student* head, int students, int courses, const char* path) {
   int fd = platform_create_temporary(path);
   if (fd < 0) return Saved::not_created;
-  Writer w = Writer::to_fd(fd);
+  // The file's Writer is made once, at the first save.
+  static Writer w = Writer::to_fd(-1);
+  w.restart(fd);
   compose(head, students, courses, w);
   bool whole_on_disk = w.flush() && platform_flush_to_disk(fd);
   whole_on_disk = platform_close(fd) && whole_on_disk;
@@ -170,7 +172,9 @@ Student* ReadfromFile(Student* head, int* students, int* courses) {
     line("\t\t\t打开student.txt失败");
     return head;
   }
-  Reader in = Reader::from_fd(fd);
+  // The file's Reader is made once, at the first load.
+  static Reader in = Reader::from_fd(-1);
+  in.restart(fd);
   Student* loaded = nullptr;
   std::int32_t n = 0;
   std::int32_t m = 0;

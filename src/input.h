@@ -1,0 +1,84 @@
+// Input: the Reader, a fixed block of bytes read from a descriptor; the one
+// value reader over it, one path per kind of value; and the keyboard dialogue.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+struct Writer;
+
+// Reader: a byte stream read in blocks from a file descriptor into a buffer
+// made once, or a fixed string. It never allocates after it is made: a value
+// longer than the buffer is taken as it is scanned. Before it blocks on its
+// descriptor it flushes `flush_first`, so a prompt is on screen while the
+// user types, and nothing is flushed while typed-ahead input remains.
+struct Reader {
+  static constexpr std::size_t kBlock = 1 << 16;  // bytes read at a time
+
+  int fd = -1;          // -1: no more data beyond `buf`
+  std::string buf;      // kBlock bytes for a descriptor; the text of a string
+  std::size_t pos = 0;  // the next byte
+  std::size_t end = 0;  // buf[pos, end) are read and not yet taken
+  bool at_end = false;
+  Writer* flush_first = nullptr;
+
+  // from_fd: a Reader of fd with its buffer of kBlock bytes (the one allocation).
+  static Reader from_fd(int fd, Writer* flush_first = nullptr);
+  static Reader from_string(std::string data);
+  // restart: reads fd from its start, with nothing buffered. Cannot fail.
+  void restart(int new_fd);
+
+  // peek: the byte k places ahead (k below 16), or -1 past the end of the
+  // input. Inline: the value reader asks for every byte.
+  int peek(std::size_t k = 0) {
+    if (pos + k < end) return static_cast<unsigned char>(buf[pos + k]);
+    return peek_more(k);
+  }
+  void advance(std::size_t k = 1) { pos += k; }
+  // peek_more: peek's slow path: moves what is not yet taken to the front and
+  // reads more until byte k is there; -1 when the input ends (or fails) first.
+  int peek_more(std::size_t k);
+};
+
+// keyboard: the Reader of standard input, made at first use.
+Reader& keyboard();
+
+// The outcome of one value read.
+enum class Got { value, bad, end };
+
+// is_space: white space as C's isspace says in the "C" locale.
+inline bool is_space(int c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// Every read below skips white space first (`end` if the input ends there),
+// then takes the longest run that forms a value of its kind, at most `width`
+// characters when width > 0. `bad` when no value forms or it does not fit;
+// the characters not taken stay in the input. A value of any length costs no
+// memory beyond the Reader's buffer.
+
+// read_int: an optional sign and decimal digits, within 32 bits signed.
+Got read_int(Reader& in, std::int32_t& out, int width = 0);
+// read_float: an optional sign, digits with an optional point and fraction (a
+// digit at least), and an exponent when it is complete ("12e" reads 12),
+// rounded to the nearest float as strtof rounds. specials: also take "inf"
+// and "nan" with an optional sign (the score file). Without it a value that is
+// not finite in single precision is `bad`.
+Got read_float(Reader& in, float& out, int width = 0, bool specials = false);
+// read_word: one word of non-white-space bytes. Keeps at most `keep` bytes in
+// `out` but takes the whole word (up to `width`); its full length goes to
+// `length`. `out` should have room for `keep` bytes, so that it need not grow.
+Got read_word(Reader& in, std::string& out, std::size_t& length, int width = 0,
+              std::size_t keep = 64);
+// drop_line: drops the rest of the current line, its line feed included.
+void drop_line(Reader& in);
+
+// --- Keyboard dialogue ---------------------------------------------------------
+// Each writes the prompt indent, reads one value, and on a bad value writes the
+// line "\t\t\t输入有误!", drops the rest of the line and asks again. False when
+// the input ends.
+
+bool ask_int(std::int32_t& out, std::int32_t max = INT32_MAX);
+bool ask_float(float& out);
+bool ask_name(char (&name)[12]);

@@ -1,0 +1,19 @@
+// The screen vocabulary: the pieces every screen is built from, and the
+// terminal commands, written only when standard output is a terminal so that
+// piped output holds the program's texts alone. None can fail: what the
+// screen's Writer cannot write shows in its `failed`.
+#pragma once
+
+#include <string_view>
+
+void line(std::string_view text);  // the text and a line feed
+void separator();                  // three tabs, 78 asterisks, line feed
+void indent();                     // the prompt indent: three tabs
+void say_bad_input();              // the line "\t\t\t输入有误!"
+
+void clear_screen();
+void set_colours();    // grey background, bright white text
+void set_title();      // "学生成绩管理系统  By Kesvar"
+void reset_colours();  // on exit, so the shell is not left grey
+void save_title();     // at start, before the program sets its own
+void restore_title();  // on exit: the title found at start
