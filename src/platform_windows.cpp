@@ -13,6 +13,8 @@
 #include <process.h>
 #include <sys/stat.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <aclapi.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -95,9 +97,33 @@ void fill_attributes(HANDLE h, WORD attributes) {
 }
 
 // A narrow name as the system's wide one, by the ANSI code page that _open
-// uses; false when it does not fit.
+// uses, made absolute (ReplaceFileW wants that, under wine at least); false
+// when it does not fit.
 bool wide_name(const char* name, wchar_t (&out)[MAX_PATH]) {
-  return MultiByteToWideChar(CP_ACP, 0, name, -1, out, MAX_PATH) > 0;
+  wchar_t given[MAX_PATH];
+  if (MultiByteToWideChar(CP_ACP, 0, name, -1, given, MAX_PATH) <= 0) return false;
+  DWORD n = GetFullPathNameW(given, MAX_PATH, out, nullptr);
+  return n > 0 && n < MAX_PATH;
+}
+
+// Gives the new file what the user set on the old one, if there is one: its
+// attributes (but read-only, which would stop the replacement) and its access
+// rules. A file replaced by a rename would otherwise get the directory's
+// defaults. What the system refuses stays as it was.
+void keep_what_was_set(const wchar_t* old_file, const wchar_t* new_file) {
+  DWORD attributes = GetFileAttributesW(old_file);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return;
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(old_file, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                            &dacl, nullptr, &descriptor) == ERROR_SUCCESS) {
+    SetNamedSecurityInfoW(const_cast<wchar_t*>(new_file), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                          nullptr, nullptr, dacl, nullptr);
+    LocalFree(descriptor);
+  }
+  const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                     FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  if ((attributes & kept) != 0) SetFileAttributesW(new_file, attributes & kept);
 }
 
 // How long a file that another program holds is tried again: antivirus
@@ -304,15 +330,11 @@ bool platform_put_in_place(const char* path) {
   wchar_t from[MAX_PATH];
   wchar_t to[MAX_PATH];
   if (refused || !wide_name(temporary_name, from) || !wide_name(path, to)) return false;
-  // ReplaceFileW keeps what the user set on the old file (its attributes and
-  // access rules); a file that is not there yet is moved into place.
-  // Write-through: the move returns once the new name is on disk.
-  for (DWORD start = GetTickCount();;) {
-    bool done =
-        ReplaceFileW(to, from, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) ||
-        (GetLastError() == ERROR_FILE_NOT_FOUND &&
-         MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
-    if (done) break;
+  keep_what_was_set(to, from);
+  // Write-through: the call returns once the new name is on disk. A file that
+  // another program holds is tried again for a while.
+  for (DWORD start = GetTickCount();
+       !MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);) {
     if (!held_by_another() || GetTickCount() - start >= kRetryMs) return false;
     Sleep(10);
   }
