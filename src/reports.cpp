@@ -5,6 +5,7 @@
 // is shown.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -99,20 +100,25 @@ void Searchingnum(Student* head, int, int courses) {
 
 // Searchingname: the key is one word, matched exactly against whole names.
 // The whole word is taken but only its first kNameSize bytes are kept: a name
-// has at most kNameSize - 1, so a longer word matches nothing, however it begins.
+// has at most kNameSize - 1 and no zero byte, so a longer key, or one holding a
+// zero byte, matches nothing, however it begins.
 void Searchingname(Student* head, int, int courses) {
   indent();
-  std::string key;
+  std::string key;  // kNameSize bytes at most: within the string's own storage
   std::size_t length = 0;
   if (read_word(keyboard(), key, length, 0, kNameSize) != Got::value) {
     separator();
     return;
   }
   bool found = false;
-  for (const Student* s = head; s != nullptr; s = s->next) {
-    if (std::string_view(s->name) != key) continue;
-    record_line(*s, courses);
-    found = true;
+  if (length < kNameSize && key.find('\0') == std::string::npos) {
+    // One pass of strcmp per record, most of them ended by the first byte.
+    const char* k = key.c_str();
+    for (const Student* s = head; s != nullptr; s = s->next) {
+      if (s->name[0] != k[0] || std::strcmp(s->name, k) != 0) continue;
+      record_line(*s, courses);
+      found = true;
+    }
   }
   close_search(head != nullptr, found);
 }
@@ -154,16 +160,20 @@ void Datasanalysis(Student* head, int students, int courses) {
   constexpr float kLimits[] = {60, 70, 80, 90, 100};
   constexpr std::string_view kLabels[] = {"<60", "60-69", "70-79", "80-89", "90-99", "100"};
   constexpr int kBands = 6;
-  Writer& w = screen();
-  for (int c = 1; c <= courses_in_use(courses); ++c) {
-    std::int32_t counts[kBands] = {};
-    for (const Student* s = head; s != nullptr; s = s->next) {
+  const int m = courses_in_use(courses);
+  // One walk for all courses: every band of every course counted at once.
+  std::int32_t counts[kMaxCourses][kBands] = {};
+  for (const Student* s = head; s != nullptr; s = s->next) {
+    for (int j = 0; j < m; ++j) {
       // "Not below" rather than "at least", so that a score no limit compares
       // with (a nan from the score file) falls in the last band too.
       int band = 0;
-      while (band < kBands - 1 && !(s->score[c - 1] < kLimits[band])) ++band;
-      ++counts[band];
+      while (band < kBands - 1 && !(s->score[j] < kLimits[band])) ++band;
+      ++counts[j][band];
     }
+  }
+  Writer& w = screen();
+  for (int c = 1; c <= m; ++c) {
     line("\n\n");
     separator();
     w.put("\t\t\t* 课程 ");
@@ -173,9 +183,9 @@ void Datasanalysis(Student* head, int students, int courses) {
       w.put("\t\t\t* ");
       w.put(kLabels[band]);
       w.put('\t');
-      w.put_int(counts[band]);
+      w.put_int(counts[c - 1][band]);
       w.put('\t');
-      w.put_fixed(static_cast<double>(counts[band]) * 100 / students, 2);
+      w.put_fixed(static_cast<double>(counts[c - 1][band]) * 100 / students, 2);
       w.put("%\n");
     }
     separator();

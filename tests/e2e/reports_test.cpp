@@ -191,6 +191,9 @@ TEST(Reports, Searches) {
       // A key cut to 11 bytes would wrongly find abcdefghijk.
       {"a key of 12 bytes matches nothing", cls + "9 abcdefghijkl\n0\n",
        start + by_name() + not_found + sep + bye},
+      // strcmp would stop at the zero byte and find Li.
+      {"a key holding a zero byte matches nothing", cls + "9 Li" + std::string(1, '\0') + "x\n0\n",
+       start + by_name() + not_found + sep + bye},
       {"a long key is taken whole", cls + "9 abcdefghijk" + std::string(100, 'x') + " 11\n0\n",
        start + by_name() + not_found + sep + menu() +
            listing(li + li_lower + lin + zhang + eleven) + bye},
