@@ -86,8 +86,12 @@ const std::vector<std::string>& command() {
   return words;
 }
 
-// Starts the program in the child, replacing it; exits 127 if it cannot.
+// Starts the program in the child, replacing it; exits 127 if it cannot. The
+// signals that interrupt it are given their default action, as a shell on a
+// terminal starts a program (a test run in the background of a script would
+// otherwise hand it SIGINT and SIGQUIT ignored, which the program keeps).
 [[noreturn]] void exec_program(const std::vector<char*>& argv) {
+  for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
   execvp(argv[0], argv.data());
   _exit(127);
 }
