@@ -41,8 +41,11 @@ struct Reader {
   int peek_more(std::size_t k);
 };
 
-// keyboard: the Reader of standard input, made at first use.
-Reader& keyboard();
+// keyboard: the Reader of standard input, made before main.
+extern Reader keyboard_reader;
+inline Reader& keyboard() {
+  return keyboard_reader;
+}
 
 // The outcome of one value read.
 enum class Got { value, bad, end };

@@ -104,7 +104,4 @@ bool Writer::flush() {
   return !failed;
 }
 
-Writer& screen() {
-  static Writer w = Writer::to_fd(1);
-  return w;
-}
+Writer screen_writer = Writer::to_fd(1);

@@ -63,5 +63,8 @@ struct Writer {
   void put_through(std::string_view s);
 };
 
-// screen: the Writer to standard output, made at first use.
-Writer& screen();
+// screen: the Writer to standard output, made before main.
+extern Writer screen_writer;
+inline Writer& screen() {
+  return screen_writer;
+}

@@ -52,10 +52,7 @@ int Reader::peek_more(std::size_t k) {
   return static_cast<unsigned char>(buf[pos + k]);
 }
 
-Reader& keyboard() {
-  static Reader r = Reader::from_fd(0, &screen());
-  return r;
-}
+Reader keyboard_reader = Reader::from_fd(0, &screen_writer);
 
 namespace {
 
@@ -73,40 +70,67 @@ bool skip_space(Reader& in) {
   for (;;) {
     const char* p = in.buf.data() + in.pos;
     const char* end = in.buf.data() + in.end;
-    // Spaces eight at a time first, the score file pads its fields with them:
-    // the first byte that is not a space ends the run.
-    if constexpr (std::endian::native == std::endian::little) {
-      for (std::uint64_t eight; end - p >= 8;) {
-        std::memcpy(&eight, p, 8);
-        std::uint64_t other = eight ^ 0x2020202020202020;
-        if (other != 0) {
-          p += std::countr_zero(other) / 8;
-          break;
+    // Most values follow one space or line feed; the score file pads its
+    // fields with runs of spaces, which go eight at a time.
+    while (p < end && is_space(static_cast<unsigned char>(*p))) {
+      ++p;
+      if constexpr (std::endian::native == std::endian::little) {
+        for (std::uint64_t eight; end - p >= 8 && *p == ' ';) {
+          std::memcpy(&eight, p, 8);
+          std::uint64_t other = eight ^ 0x2020202020202020;
+          p += other != 0 ? std::countr_zero(other) / 8 : 8;
         }
-        p += 8;
       }
     }
-    while (p < end && is_space(static_cast<unsigned char>(*p))) ++p;
     in.pos = static_cast<std::size_t>(p - in.buf.data());
     if (p < end) return true;
     if (in.peek() < 0) return false;
   }
 }
 
-// The characters of one value: at most `left` more of them, through the
-// Reader. Taken characters leave the input at once.
-struct Field {
-  Reader& in;
-  std::size_t left;
-
+// The characters of one value, at most `left` more of them, looked at through
+// a window on the Reader's buffered bytes kept here (so that the scan works on
+// plain memory) and read further through the Reader when the window ends.
+// Taken characters leave the input at once.
+class Field {
+ public:
   Field(Reader& r, int width)
-      : in(r), left(width > 0 ? static_cast<std::size_t>(width) : SIZE_MAX) {}
-  // The character i places ahead, or -1 past the field or the input.
-  int peek(std::size_t i) { return i < left ? in.peek(i) : -1; }
-  void take(std::size_t k = 1) {
-    in.advance(k);
-    left -= k;
+      : in_(r), left_(width > 0 ? static_cast<std::size_t>(width) : SIZE_MAX) {
+    open();
   }
+  ~Field() { close(); }
+  Field(const Field&) = delete;
+  Field& operator=(const Field&) = delete;
+
+  // The character i places ahead (i below 16), or -1 past the field or the input.
+  int peek(std::size_t i) { return i < seen_ ? static_cast<unsigned char>(at_[i]) : more(i); }
+  void take(std::size_t k = 1) {
+    at_ += k;
+    seen_ -= k;
+  }
+
+ private:
+  void open() {
+    at_ = in_.buf.data() + in_.pos;
+    seen_ = std::min(in_.end - in_.pos, left_);
+  }
+  void close() {
+    auto taken = static_cast<std::size_t>(at_ - (in_.buf.data() + in_.pos));
+    in_.advance(taken);
+    left_ -= taken;
+  }
+  // peek's slow path: the window has ended before character i.
+  int more(std::size_t i) {
+    close();
+    int c = i < left_ ? in_.peek(i) : -1;
+    open();
+    return c;
+  }
+
+  Reader& in_;
+  std::size_t left_;  // characters the field may still take, from in_.pos
+  const char* at_;    // the next character
+  std::size_t seen_;  // characters from at_ that are buffered and in the field
 };
 
 // Significant digits of a decimal number that are kept exactly; the rest only
@@ -119,52 +143,82 @@ constexpr std::size_t kKeptDigits = 200;
 // the kept digits: it stops growing there.
 constexpr std::int64_t kExponentBound = 100000000;
 
-// A decimal number as it is scanned: its sign, its significant digits (the
-// first not 0) and the power of ten they are scaled by.
+// A decimal number as it is scanned, written down as the short text that
+// std::from_chars converts: its sign, its significant digits (the first not
+// 0) with the point where it was typed, and a power of ten for what the text
+// leaves out (leading zeros after the point, digits beyond the first 200).
 struct Decimal {
+  char text[kKeptDigits + 32];
+  std::size_t size = 0;  // characters written
   bool negative = false;
-  char digits[kKeptDigits + 1];
-  std::size_t count = 0;
-  bool rest_nonzero = false;  // a digit not kept was not 0
-  std::int64_t scale = 0;     // the number is digits x 10^scale
+  std::size_t count = 0;      // significant digits written
+  std::size_t whole = 0;      // of them, those before the point
+  bool point = false;         // the point is written
+  bool rest_nonzero = false;  // a digit not written was not 0
+  std::int64_t scale = 0;     // the text's number times 10^scale is the value
+  std::uint32_t integer = 0;  // the digits before the point, while at most 9
 
-  void digit(int c, bool fraction) {
-    if (count == 0 && c == '0') {
-      scale -= fraction;
-    } else if (count < kKeptDigits) {
-      digits[count++] = static_cast<char>(c);
-      scale -= fraction;
+  void sign(bool minus) {
+    negative = minus;
+    if (minus) text[size++] = '-';
+  }
+  void integer_digit(int c) {
+    if (count == 0 && c == '0') return;
+    if (count < kKeptDigits) {
+      text[size++] = static_cast<char>(c);
+      ++count;
+      ++whole;
+      integer = integer * 10 + static_cast<unsigned>(c - '0');
     } else {
       rest_nonzero = rest_nonzero || c != '0';
-      scale += !fraction;
+      ++scale;
+    }
+  }
+  void decimal_point() {
+    if (count > 0 && count < kKeptDigits) {
+      text[size++] = '.';
+      point = true;
+    }
+  }
+  void fraction_digit(int c) {
+    if (count == 0 && c == '0') {
+      --scale;
+    } else if (count < kKeptDigits) {
+      text[size++] = static_cast<char>(c);
+      ++count;
+      if (!point) --scale;
+    } else {
+      rest_nonzero = rest_nonzero || c != '0';
     }
   }
 
-  // The nearest float, as strtof rounds: the digits handed to std::from_chars
-  // as one short text. Cannot fail: beyond the floats it gives what strtof
-  // gives, an infinity or a zero of the number's sign.
-  float value(std::int64_t exponent) const {
-    char text[kKeptDigits + 32];
-    char* p = text;
-    if (negative) *p++ = '-';
-    if (count == 0) {
-      *p++ = '0';
-    } else {
-      std::memcpy(p, digits, count);
-      p += count;
-      std::int64_t power = scale + exponent;
-      if (rest_nonzero) {
-        *p++ = '1';
-        --power;
-      }
-      *p++ = 'e';
-      p = std::to_chars(p, text + sizeof text, power).ptr;
+  // The nearest float, as strtof rounds, times 10^exponent. Cannot fail:
+  // beyond the floats it gives what strtof gives, an infinity or a zero of
+  // the number's sign.
+  float value(std::int64_t exponent) {
+    // A whole number of at most 9 digits (every field of a saved file) is the
+    // integer it is: its conversion to float rounds as strtof does.
+    if (!point && scale == 0 && exponent == 0 && count <= 9) {
+      auto v = static_cast<float>(integer);
+      return negative ? -v : v;
+    }
+    if (count == 0) text[size++] = '0';
+    std::int64_t power = scale + exponent;
+    if (rest_nonzero) {
+      // One more digit, not 0, stands for the rest.
+      text[size++] = '1';
+      if (!point) --power;
+    }
+    char* end = text + size;
+    if (power != 0) {
+      *end++ = 'e';
+      end = std::to_chars(end, text + sizeof text, power).ptr;
     }
     float v = 0;
-    if (std::from_chars(text, p, v).ec == std::errc::result_out_of_range) {
-      // Too large or too small for a float: which one the first digit's place says.
-      bool overflow = scale + exponent + static_cast<std::int64_t>(count) - 1 >= 0;
-      v = overflow ? HUGE_VALF : 0.0f;
+    if (std::from_chars(text, end, v).ec == std::errc::result_out_of_range) {
+      // Too large or too small for a float: the first digit's place says which.
+      auto first = static_cast<std::int64_t>(point ? whole : count) - 1 + scale + exponent;
+      v = first >= 0 ? HUGE_VALF : 0.0f;
       if (negative) v = -v;
     }
     return v;
@@ -194,16 +248,15 @@ Got read_int(Reader& in, std::int32_t& out, int width) {
 Got read_float(Reader& in, float& out, int width, bool specials) {
   if (!skip_space(in)) return Got::end;
   Field f(in, width);
-  Decimal d;
-  d.negative = f.peek(0) == '-';
-  std::size_t sign = d.negative || f.peek(0) == '+' ? 1 : 0;
+  bool negative = f.peek(0) == '-';
+  std::size_t sign = negative || f.peek(0) == '+' ? 1 : 0;
   if (specials) {
     for (std::string_view word : {"inf", "nan"}) {
       if (lower(f.peek(sign)) == word[0] && lower(f.peek(sign + 1)) == word[1] &&
           lower(f.peek(sign + 2)) == word[2]) {
         f.take(sign + 3);
         float v = word == "inf" ? HUGE_VALF : std::nanf("");
-        out = d.negative ? -v : v;
+        out = negative ? -v : v;
         return Got::value;
       }
     }
@@ -212,10 +265,13 @@ Got read_float(Reader& in, float& out, int width, bool specials) {
   int first = f.peek(sign);
   if (!is_digit(first) && !(first == '.' && is_digit(f.peek(sign + 1)))) return Got::bad;
   f.take(sign);
-  for (int c; is_digit(c = f.peek(0)); f.take()) d.digit(c, false);
+  Decimal d;
+  d.sign(negative);
+  for (int c; is_digit(c = f.peek(0)); f.take()) d.integer_digit(c);
   if (f.peek(0) == '.') {
     f.take();
-    for (int c; is_digit(c = f.peek(0)); f.take()) d.digit(c, true);
+    d.decimal_point();
+    for (int c; is_digit(c = f.peek(0)); f.take()) d.fraction_digit(c);
   }
   // An exponent is taken only when it is complete: "12e" reads 12.
   std::int64_t exponent = 0;

@@ -36,10 +36,6 @@ void separator() {
   line(kSeparator);
 }
 
-void indent() {
-  screen().put("\t\t\t");
-}
-
 void say_bad_input() {
   line("\t\t\t输入有误!");
 }

@@ -6,10 +6,15 @@
 
 #include <string_view>
 
+#include "output.h"
+
 void line(std::string_view text);  // the text and a line feed
 void separator();                  // three tabs, 78 asterisks, line feed
-void indent();                     // the prompt indent: three tabs
-void say_bad_input();              // the line "\t\t\t输入有误!"
+// the prompt indent: three tabs
+inline void indent() {
+  screen().put("\t\t\t");
+}
+void say_bad_input();  // the line "\t\t\t输入有误!"
 
 void clear_screen();
 void set_colours();    // grey background, bright white text

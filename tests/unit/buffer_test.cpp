@@ -241,4 +241,45 @@ TEST(Reader, AValueCutByTheFieldWidthAtABlocksEnd) {
   close(fd);
 }
 
+// Values many blocks long, read from a descriptor, are taken as they are
+// scanned: the Reader's block stays the one it was made with, and so does the
+// Writer's buffer however much goes through it.
+TEST(Reader, ValuesLongerThanTheBlockLeaveItsSizeAlone) {
+  const std::string digits(5 * Reader::kBlock, '0');
+  const std::string text = "-" + digits + "12.5" + digits + "e-" + digits + "1 " + digits + "7 " +
+                           std::string(3 * Reader::kBlock, 'w') + " 3.25";
+  TempDir dir;
+  write_file(dir.file("input"), text);
+  int fd = open(dir.file("input").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  Reader in = Reader::from_fd(fd);
+  const char* block = in.buf.data();
+  float f = 0;
+  EXPECT_EQ(read_float(in, f), Got::value);
+  EXPECT_EQ(f, -1.25f);
+  std::int32_t i = 0;
+  EXPECT_EQ(read_int(in, i), Got::value);
+  EXPECT_EQ(i, 7);
+  std::string word;
+  std::size_t length = 0;
+  EXPECT_EQ(read_word(in, word, length, 0, 12), Got::value);
+  EXPECT_EQ(length, 3 * Reader::kBlock);
+  EXPECT_EQ(read_float(in, f), Got::value);
+  EXPECT_EQ(f, 3.25f);
+  EXPECT_EQ(in.buf.size(), Reader::kBlock);
+  EXPECT_EQ(in.buf.data(), block) << "the block was never replaced";
+  close(fd);
+
+  Pipe pipe;
+  Writer w = Writer::to_fd(pipe.out());
+  const char* buffer = w.buf.data();
+  for (int k = 0; k < 3; ++k) {
+    w.put(std::string(Writer::kSize / 2 + 3, 'x'));
+    readable_now(pipe.in());
+  }
+  EXPECT_TRUE(w.flush());
+  EXPECT_EQ(w.buf.size(), Writer::kSize);
+  EXPECT_EQ(w.buf.data(), buffer);
+}
+
 }  // namespace

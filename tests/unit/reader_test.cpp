@@ -62,6 +62,8 @@ TEST(ReadInt, RefusesWhatIsNoNumberOrDoesNotFit) {
       {"2147483648", 0, Got::bad, 0, ""},
       {"-2147483649", 0, Got::bad, 0, ""},
       {"99999999999999999999999999 1", 0, Got::bad, 0, " 1"},
+      // 2^64 + 5: a magnitude kept in 64 bits would wrap round to 5.
+      {"18446744073709551621", 0, Got::bad, 0, ""},
       {"abc", 0, Got::bad, 0, "abc"},
       {"+x", 0, Got::bad, 0, "+x"},
       {"- 5", 0, Got::bad, 0, "- 5"},
@@ -134,6 +136,15 @@ TEST(ReadFloat, LongNumbersRoundAsTheWholeText) {
       "-" + std::string(25, '3') + "." + std::string(250, '7'),
       "0." + zeros,
       "." + zeros + "5e300",
+      // Halfway between 1 and the float after it, then between 0 and the
+      // smallest float (105 significant digits): only the digits far out
+      // decide, so they must all be kept.
+      "1.000000059604644775390625",
+      "1.000000059604644775390625" + std::string(60, '0') + "1",
+      "7.00649232162408535461864791644958065640130970938257885878534141944895541342930300743319094"
+      "181060791015625e-46",
+      "7.00649232162408535461864791644958065640130970938257885878534141944895541342930300743319094"
+      "1810607910156250001e-46",
   };
   for (const std::string& text : cases) {
     SCOPED_TRACE(text);
