@@ -180,6 +180,7 @@ struct Class {
   fs::path entry;                     // the entry script: choice 1, counts, records
   fs::path score_file;                // what choices 1, 3 and 12 would save
   std::string first_num, first_name;  // search keys that match
+  std::string no_name = "Nobody";       // a search key that matches nothing
 };
 
 const Class& generated(long students, int courses, const fs::path& root) {
@@ -223,6 +224,7 @@ struct Options {
   int courses = 6;
   int runs = 5;
   fs::path dir;
+  std::string program = STUDENT_PROGRAM;  // the program measured
 };
 
 enum class Setup { none, entry, entry_totals };
@@ -237,6 +239,9 @@ struct Op {
   // would reuse the first one's memory, warm in the cache, which a user who
   // enters or loads a class meets only once.
   bool builds = false;
+  // A search: the key typed after the choice (the class's first number, or
+  // a name no record has, so that the whole list is compared).
+  std::string Class::*key = nullptr;
 };
 
 Script setup_script(Setup s, const Class& c) {
@@ -283,9 +288,9 @@ Figures measure(const Op& op, const Class& c, long times, const Options& opt,
     best_without.wall = best_with.wall = best_without.cpu = best_with.cpu = 1e300;
     for (int r = 0; r < opt.runs; ++r) {
       prepare_dir(dir, op, c);
-      Usage a = run(STUDENT_PROGRAM, {}, dir, in_without, "/dev/null");
+      Usage a = run(opt.program, {}, dir, in_without, "/dev/null");
       prepare_dir(dir, op, c);
-      Usage b = run(STUDENT_PROGRAM, {}, dir, in_with, "/dev/null");
+      Usage b = run(opt.program, {}, dir, in_with, "/dev/null");
       if (a.status != 0 || b.status != 0) {
         f.ok = false;
         f.note = "the program did not exit with status 0";
@@ -313,10 +318,10 @@ Figures measure(const Op& op, const Class& c, long times, const Options& opt,
   // One more pair of runs, untimed, with the output kept to count its bytes.
   fs::path out = opt.dir / "out.txt";
   prepare_dir(dir, op, c);
-  run(STUDENT_PROGRAM, {}, dir, in_without, out);
+  run(opt.program, {}, dir, in_without, out);
   auto base_bytes = static_cast<double>(fs::file_size(out));
   prepare_dir(dir, op, c);
-  f.peak_kb = run(STUDENT_PROGRAM, {}, dir, in_single, out).peak_kb;
+  f.peak_kb = run(opt.program, {}, dir, in_single, out).peak_kb;
   f.out_bytes = static_cast<double>(fs::file_size(out)) - base_bytes;
   fs::remove(out);
   if (op.save) {
@@ -432,9 +437,11 @@ int main(int argc, char** argv) {
       opt.sizes = parse_sizes(value());
     } else if (a == "--order-sizes") {
       opt.order_sizes = parse_sizes(value());
+    } else if (a == "--program") {
+      opt.program = value();
     } else {
       die("usage: student_bench [--quick] [--runs R] [--dir DIR] [--sizes N,N,...] "
-          "[--order-sizes N,...]");
+          "[--order-sizes N,...] [--program PATH]");
     }
   }
   bool own_dir = opt.dir.empty();
@@ -499,6 +506,8 @@ int main(int argc, char** argv) {
       {"course totals (2)", "2\n", Setup::entry_totals},
       {"student totals (3)", "3\n", Setup::entry},
       {"statistics (10)", "10\n", Setup::entry_totals},
+      {"search number (8)", "8\n", Setup::entry_totals, false, false, false, &Class::first_num},
+      {"search name (9)", "9\n", Setup::entry_totals, false, false, false, &Class::no_name},
       {"save (12)", "12\n", Setup::entry_totals, false, true},
       {"load (13)", "13\n", Setup::none, true, false, true},
   };
@@ -515,7 +524,9 @@ int main(int argc, char** argv) {
       long times = op.builds ? 1 : std::max(1L, 1000000L / n);
       Options more = opt;
       if (op.builds) more.runs = 3 * opt.runs;
-      Row row{op.label, n, measure(op, c, times, more, !op.builds)};
+      Op keyed = op;
+      if (op.key) keyed.choice += c.*op.key + "\n";
+      Row row{op.label, n, measure(keyed, c, times, more, !op.builds)};
       print_row(row, before ? &*before : nullptr);
       std::fflush(stdout);
       if (!row.f.ok) miss(op.label + ": " + row.f.note);

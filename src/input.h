@@ -26,7 +26,7 @@ struct Reader {
   // from_fd: a Reader of fd with its buffer of kBlock bytes (the one allocation).
   static Reader from_fd(int fd, Writer* flush_first = nullptr);
   static Reader from_string(std::string data);
-  // restart: reads fd from its start, with nothing buffered. Cannot fail.
+  // restart: reads new_fd from now on, with nothing buffered. Cannot fail.
   void restart(int new_fd);
 
   // peek: the byte k places ahead (k below 16), or -1 past the end of the

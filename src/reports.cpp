@@ -165,10 +165,12 @@ void Datasanalysis(Student* head, int students, int courses) {
   std::int32_t counts[kMaxCourses][kBands] = {};
   for (const Student* s = head; s != nullptr; s = s->next) {
     for (int j = 0; j < m; ++j) {
-      // "Not below" rather than "at least", so that a score no limit compares
-      // with (a nan from the score file) falls in the last band too.
+      // The limits rise, so the band is how many of them the score is not
+      // below. "Not below" rather than "at least", so that a score no limit
+      // compares with (a nan from the score file) falls in the last band too.
+      const float v = s->score[j];
       int band = 0;
-      while (band < kBands - 1 && !(s->score[j] < kLimits[band])) ++band;
+      for (float limit : kLimits) band += !(v < limit);
       ++counts[j][band];
     }
   }
