@@ -40,21 +40,23 @@ constexpr std::string_view kMenuLabels[] = {
 
 // Choice 1: the count dialogue, then the records. The class in memory is
 // replaced only by a complete entry; an abandoned one leaves it as it was.
-void enter_class(Student*& list, int& students, int& courses) {
+// False when the class was not replaced.
+bool enter_class(Student*& list, int& students, int& courses) {
   separator();
   line("\t\t\t请输入学生人数(人数小于30):");
   std::int32_t n = 0;
-  if (!ask_int(n)) return;
+  if (!ask_int(n)) return false;
   line("\t\t\t请输入课程门数(门数不大于6):");
   std::int32_t m = 0;
-  if (!ask_int(m, kMaxCourses)) return;
+  if (!ask_int(m, kMaxCourses)) return false;
   line("\t\t\t输入学生的学号 姓名 成绩:");
   Student* head = Constuct(n, m);
-  if (head == nullptr && n >= 1) return;
+  if (head == nullptr && n >= 1) return false;
   Freelist(list);
   list = head;
   students = n;
   courses = m;
+  return true;
 }
 
 // The heading line that an ordering writes before its listing.
@@ -88,6 +90,7 @@ int Menu() {
 }
 
 int run_program() {
+  save_title();
   set_colours();
   Student* list = nullptr;
   int students = 0;
@@ -103,11 +106,12 @@ int run_program() {
         separator();
         Freelist(list);
         reset_colours();
+        restore_title();
         screen().flush();
         return 0;
       case 1:
-        enter_class(list, students, courses);
-        clear_screen();
+        // An entry that could not be kept stays on screen with its message.
+        if (enter_class(list, students, courses)) clear_screen();
         break;
       case 2:
         avgtotalofstd(list, students, courses);

@@ -15,7 +15,9 @@ struct Writer;
 
 // platform_start: what the program needs set before its first read or write
 // (a closed output pipe must not kill it; typed text arrives as GBK; the
-// console takes escape sequences where it can). platform_stop: puts back what
+// console takes escape sequences where it can; an interruption, by a signal
+// or the console's close, runs platform_interrupted and then ends the process
+// as the interruption would have). platform_stop: puts back what
 // platform_start changed. Neither can fail: a setting the system refuses is
 // left as it was.
 void platform_start();
@@ -31,21 +33,24 @@ struct PlatformSession {
 
 // platform_interrupted: what an interruption (a signal, a console control
 // event) must undo before the process ends: removes the temporary file of a
-// save in progress. Only async-signal-safe work on state prepared beforehand,
-// so a handler may call it. Cannot fail.
+// save in progress and gives a terminal back its colours and title (and, on
+// Windows, the console its input code page). Only async-signal-safe work on
+// state prepared beforehand, so a handler may call it. Cannot fail.
 void platform_interrupted();
 
 // --- Descriptors ---------------------------------------------------------------
 
 // platform_read: up to n bytes from fd into data. Returns how many (> 0), 0 at
-// the end of the input, -1 on an error. An interrupted call is retried.
+// the end of the input, -1 on an error. An interrupted call is retried, and a
+// descriptor left non-blocking is waited on until input is there.
 long platform_read(int fd, char* data, std::size_t n);
 
 // platform_write: writes from the front of data[0, n) and returns how many bytes
 // it took (> 0), or -1 on an error. It returns 0 only when what is left is the
 // first byte of a character whose second byte has not come yet (a console
 // takes whole characters): the caller keeps it for its next write. An
-// interrupted call is retried.
+// interrupted call is retried, and a descriptor left non-blocking is waited
+// on until it takes more.
 long platform_write(int fd, const char* data, std::size_t n);
 
 // platform_is_terminal: whether fd is a terminal (a console on Windows).
@@ -62,6 +67,8 @@ void platform_clear_screen(Writer& screen);  // the whole screen and what scroll
 void platform_set_colours(Writer& screen);   // grey background, bright white text
 void platform_set_title(Writer& screen, std::string_view title);  // title: GBK
 void platform_reset_colours(Writer& screen);                      // the colours found at start
+void platform_save_title(Writer& screen);  // keeps the title found, before the program sets its own
+void platform_restore_title(Writer& screen);  // puts back the title that platform_save_title kept
 
 // --- The score file ------------------------------------------------------------
 // A save writes a new temporary file beside the file it replaces and puts it in
@@ -71,11 +78,18 @@ void platform_reset_colours(Writer& screen);                      // the colours
 
 // platform_create_temporary: creates, exclusively, a new file of a name no one
 // uses beside `path`, for writing (in text mode where the system has one), and
-// makes it the save in progress. Returns its descriptor, or -1 when it cannot
-// be created (nothing is then in progress).
+// makes it the save in progress. When `path` is a symbolic link, the file it
+// leads to is the one the save replaces, and the new file goes beside that
+// one. The new file gets the permission bits of the file it replaces (and its
+// owner and group where the program may set them). Where the system offers
+// it, the new file has no name until platform_close gives it one, so that even
+// a killed process leaves nothing behind. Returns its descriptor, or -1 when
+// it cannot be created or `path` is a link that leads nowhere (nothing is then
+// in progress).
 int platform_create_temporary(const char* path);
 
-// platform_temporary_name: the name of the save in progress, or null.
+// platform_temporary_name: the name of the save in progress (which an unnamed
+// file gets when it is closed), or null.
 const char* platform_temporary_name();
 
 // platform_flush_to_disk: returns once what was written to fd is on disk;
@@ -83,11 +97,13 @@ const char* platform_temporary_name();
 bool platform_flush_to_disk(int fd);
 
 // platform_close: closes fd; false when the close reports an error (the data
-// may not have been written). fd is released either way.
+// may not have been written). fd is released either way. The unnamed file of
+// the save in progress is given its name first; false also when it cannot be.
 bool platform_close(int fd);
 
 // platform_put_in_place: renames the closed temporary file of the save in
-// progress over `path` and flushes the directory, so that after a crash the
+// progress over `path` (over the file its link leads to, when it is one) and
+// flushes the directory, so that after a crash the
 // name leads to the new file. On success nothing is in progress any more;
 // false (the temporary file stays, still in progress) when the rename fails.
 bool platform_put_in_place(const char* path);
@@ -97,7 +113,9 @@ bool platform_put_in_place(const char* path);
 void platform_remove_temporary();
 
 // platform_open_for_reading: opens `path` for reading, bytes as they are on
-// disk. Returns the descriptor, or -1 when it cannot be opened.
+// disk, without waiting: only a regular file (or a link to one) is opened, so
+// a FIFO, a directory, a device or a socket is refused at once. Returns the
+// descriptor, or -1 when it cannot be opened.
 int platform_open_for_reading(const char* path);
 
 // --- Failure injection, for tests -----------------------------------------------

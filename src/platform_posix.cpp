@@ -1,11 +1,15 @@
 // The platform layer on POSIX systems: system calls, escape sequences for the
 // terminal, and the score file's save by fsync and rename.
 #include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "output.h"
@@ -15,9 +19,22 @@ namespace {
 
 // The save in progress: its temporary file's name (empty when none) and
 // descriptor. Kept in static storage, so that an interruption can remove the
-// file by a name prepared beforehand.
-char temporary_name[4096];
+// file by a name prepared beforehand. An unnamed temporary file (O_TMPFILE)
+// gets that name only just before the rename.
+char temporary_name[PATH_MAX + 64];
 int temporary_fd = -1;
+bool temporary_unnamed = false;
+// The file the save replaces: the score file, or the file its symbolic link
+// leads to.
+char target_name[PATH_MAX];
+// Set while temporary_name names a file that an interruption must remove;
+// the name is complete whenever it is set.
+volatile std::sig_atomic_t temporary_named = 0;
+
+// Standard output is a terminal, whose colours and title an interruption
+// puts back.
+volatile std::sig_atomic_t output_is_terminal = 0;
+constexpr char kTerminalRestore[] = "\x1b[0m\x1b[23;0t";
 
 // Failures a test has asked for, each consumed by the next call of its kind.
 bool fail_next[3] = {};
@@ -38,26 +55,72 @@ bool sync_fd(int fd) {
   return r == 0;
 }
 
+// SIGINT, SIGTERM, SIGHUP, SIGQUIT: undoes what the program must not leave
+// behind, then ends the process by the same signal, with its default action
+// (restored by SA_RESETHAND; the signal raised here is delivered as the handler
+// returns).
+void on_interruption(int signal) {
+  int saved_errno = errno;
+  platform_interrupted();
+  errno = saved_errno;
+  std::raise(signal);
+}
+
+constexpr int kInterruptions[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
 }  // namespace
 
 void platform_start() {
   // A closed output pipe must not kill the program mid-save; write errors are
   // handled where they matter.
   std::signal(SIGPIPE, SIG_IGN);
+  output_is_terminal = ::isatty(1) != 0;
+  struct sigaction action {};
+  action.sa_handler = on_interruption;
+  action.sa_flags = SA_RESETHAND;
+  sigfillset(&action.sa_mask);
+  for (int signal : kInterruptions) {
+    // A signal ignored by whoever started the program stays ignored.
+    struct sigaction old {};
+    if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &action, nullptr);
+  }
 }
 
 void platform_stop() {}
 
 void platform_interrupted() {
-  if (temporary_name[0] != '\0') ::unlink(temporary_name);
+  // Async-signal-safe: unlink and write, on names and bytes prepared beforehand.
+  if (temporary_named) ::unlink(temporary_name);
+  if (output_is_terminal) {
+    long ignored = ::write(1, kTerminalRestore, sizeof kTerminalRestore - 1);
+    (void)ignored;
+  }
 }
 
-long platform_read(int fd, char* data, std::size_t n) {
-  long r;
+namespace {
+
+// Waits until fd is ready for `events`; false on an error.
+bool wait_for(int fd, short events) {
+  pollfd p{fd, events, 0};
+  int r;
   do {
-    r = ::read(fd, data, n);
+    r = ::poll(&p, 1, -1);
   } while (r < 0 && errno == EINTR);
-  return r;
+  return r > 0;
+}
+
+}  // namespace
+
+long platform_read(int fd, char* data, std::size_t n) {
+  for (;;) {
+    long r = ::read(fd, data, n);
+    if (r >= 0) return r;
+    if (errno == EINTR) continue;
+    // Left non-blocking by another program: wait for input, as a blocking read would.
+    if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_for(fd, POLLIN)) continue;
+    return -1;
+  }
 }
 
 long platform_write(int fd, const char* data, std::size_t n) {
@@ -70,6 +133,8 @@ long platform_write(int fd, const char* data, std::size_t n) {
     long r = ::write(fd, data, n);
     if (r > 0) return r;
     if (r < 0 && errno == EINTR) continue;
+    // Left non-blocking by another program: wait for room, as a blocking write would.
+    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && wait_for(fd, POLLOUT)) continue;
     return -1;
   }
 }
@@ -98,25 +163,105 @@ void platform_reset_colours(Writer& screen) {
   screen.put("\x1b[0m");
 }
 
+// The terminal's title stack; terminals without one ignore both.
+void platform_save_title(Writer& screen) {
+  screen.put("\x1b[22;0t");
+}
+
+void platform_restore_title(Writer& screen) {
+  screen.put("\x1b[23;0t");
+}
+
 // --- The score file ------------------------------------------------------------
+
+namespace {
+
+// The directory part of `path` ("." when it has none) into `out`; false when
+// it does not fit.
+bool directory_of(const char* path, char (&out)[PATH_MAX]) {
+  const char* slash = std::strrchr(path, '/');
+  if (slash == nullptr) {
+    std::strcpy(out, ".");
+    return true;
+  }
+  std::size_t n = slash == path ? 1 : static_cast<std::size_t>(slash - path);
+  if (n >= sizeof out) return false;
+  std::memcpy(out, path, n);
+  out[n] = '\0';
+  return true;
+}
+
+// The file a save of `path` replaces, into target_name: `path` itself, or,
+// when it is a symbolic link, the file it leads to. False for a link that
+// leads nowhere.
+bool find_target(const char* path) {
+  struct stat st {};
+  if (::lstat(path, &st) != 0 || !S_ISLNK(st.st_mode)) {
+    if (std::strlen(path) >= sizeof target_name) return false;
+    std::strcpy(target_name, path);
+    return true;
+  }
+  return ::realpath(path, target_name) != nullptr;
+}
+
+// A new file for the save, beside target_name: unnamed where the system offers
+// it (its name is prepared for later), otherwise created under a unique name.
+// The descriptor, or -1.
+int open_temporary(const char* directory) {
+  static unsigned serial = 0;
+  // The permissions a new file would get (the umask applies). An unnamed file
+  // is named through /proc, so only where /proc is there.
+  int fd = ::access("/proc/self/fd", X_OK) == 0
+               ? ::open(directory, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)
+               : -1;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    int n = std::snprintf(temporary_name, sizeof temporary_name, "%s.%ld.%u.tmp", target_name,
+                          static_cast<long>(::getpid()), ++serial);
+    if (n < 0 || static_cast<std::size_t>(n) >= sizeof temporary_name) break;
+    if (fd >= 0) {
+      // Unnamed: nothing to remove until it is given this name.
+      temporary_unnamed = true;
+      if (::access(temporary_name, F_OK) == 0) continue;  // taken: another name
+      return fd;
+    }
+    temporary_named = 1;
+    fd = ::open(temporary_name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    temporary_named = 0;
+    if (errno != EEXIST) break;
+  }
+  if (fd >= 0 && temporary_unnamed) ::close(fd);
+  temporary_unnamed = false;
+  temporary_name[0] = '\0';
+  return -1;
+}
+
+// Gives fd the owner and group of the file `st` describes, where the program
+// may: a user who is not root may keep the group, if a member of it, and
+// never the owner (the new file is then the user's). False when neither holds.
+bool keep_owner(int fd, const struct stat& st) {
+  return ::fchown(fd, st.st_uid, st.st_gid) == 0 ||
+         ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) == 0;
+}
+
+}  // namespace
 
 int platform_create_temporary(const char* path) {
   platform_remove_temporary();
-  static unsigned serial = 0;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    int n = std::snprintf(temporary_name, sizeof temporary_name, "%s.%ld.%u.tmp", path,
-                          static_cast<long>(::getpid()), ++serial);
-    if (n < 0 || static_cast<std::size_t>(n) >= sizeof temporary_name) break;
-    // The permissions a new file of that name would get (the umask applies).
-    int fd = ::open(temporary_name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      temporary_fd = fd;
-      return fd;
-    }
-    if (errno != EEXIST) break;
+  char directory[PATH_MAX];
+  if (!find_target(path) || !directory_of(target_name, directory)) return -1;
+  int fd = open_temporary(directory);
+  if (fd < 0) return -1;
+  temporary_fd = fd;
+  // What the user set on the file it replaces: the owner and group where the
+  // program may set them (EPERM otherwise: the new file is then the user's),
+  // and the permission bits.
+  struct stat st {};
+  if (::stat(target_name, &st) == 0 && S_ISREG(st.st_mode)) {
+    keep_owner(fd, st);
+    ::fchmod(fd, st.st_mode & 07777);
   }
-  temporary_name[0] = '\0';
-  return -1;
+  return fd;
 }
 
 const char* platform_temporary_name() {
@@ -129,28 +274,38 @@ bool platform_flush_to_disk(int fd) {
 }
 
 bool platform_close(int fd) {
-  if (fd == temporary_fd) temporary_fd = -1;
+  bool named = true;
+  if (fd == temporary_fd) {
+    temporary_fd = -1;
+    if (temporary_unnamed) {
+      // The unnamed file gets its name now, just before the rename: an
+      // interruption from here on removes it.
+      char self[64];
+      std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+      temporary_named = 1;
+      named = ::linkat(AT_FDCWD, self, AT_FDCWD, temporary_name, AT_SYMLINK_FOLLOW) == 0 ||
+              ::linkat(fd, "", AT_FDCWD, temporary_name, AT_EMPTY_PATH) == 0;
+      if (!named) temporary_named = 0;
+      temporary_unnamed = false;
+    }
+  }
   // After EINTR the descriptor is gone all the same (Linux), and nothing was lost.
-  return ::close(fd) == 0 || errno == EINTR;
+  bool closed = ::close(fd) == 0 || errno == EINTR;
+  return named && closed;
 }
 
-bool platform_put_in_place(const char* path) {
-  if (temporary_name[0] == '\0') return false;
+bool platform_put_in_place(const char* /*path*/) {
+  if (temporary_name[0] == '\0' || !temporary_named) return false;
   bool refused = fail_next[static_cast<int>(PlatformOp::put_in_place)];
   fail_next[static_cast<int>(PlatformOp::put_in_place)] = false;
-  if (refused || std::rename(temporary_name, path) != 0) return false;
+  if (refused || std::rename(temporary_name, target_name) != 0) return false;
+  temporary_named = 0;
   temporary_name[0] = '\0';
   // The rename lives in the directory: flush it too, so that after a crash
   // the name leads to the new file. The new file is already in place and
   // whole, so a directory that cannot be flushed does not undo the save.
-  char directory[sizeof temporary_name] = ".";
-  if (const char* slash = std::strrchr(path, '/')) {
-    std::size_t n = slash == path ? 1 : static_cast<std::size_t>(slash - path);
-    if (n < sizeof directory) {
-      std::memcpy(directory, path, n);
-      directory[n] = '\0';
-    }
-  }
+  char directory[PATH_MAX];
+  if (!directory_of(target_name, directory)) return true;
   int dir = ::open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     sync_fd(dir);
@@ -160,13 +315,30 @@ bool platform_put_in_place(const char* path) {
 }
 
 void platform_remove_temporary() {
-  if (temporary_fd >= 0) platform_close(temporary_fd);
-  if (temporary_name[0] != '\0') ::unlink(temporary_name);
+  if (temporary_fd >= 0) {
+    // Closed unnamed, an unnamed file is gone with its descriptor.
+    temporary_unnamed = false;
+    ::close(temporary_fd);
+    temporary_fd = -1;
+  }
+  if (temporary_named) ::unlink(temporary_name);
+  temporary_named = 0;
   temporary_name[0] = '\0';
 }
 
 int platform_open_for_reading(const char* path) {
-  return ::open(path, O_RDONLY | O_CLOEXEC);
+  // Without blocking: opening a FIFO would wait for a writer. Only a regular
+  // file is read; its reads then block as usual.
+  int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  int flags = ::fcntl(fd, F_GETFL);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
+      ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 void platform_inject_failure(PlatformOp op) {

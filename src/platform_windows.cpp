@@ -13,6 +13,8 @@
 #include <process.h>
 #include <sys/stat.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <aclapi.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -39,6 +41,9 @@ bool injected(PlatformOp op, int fd) {
 
 // What platform_start found and changed, for platform_stop.
 UINT old_input_code_page = 0;  // 0: not changed
+wchar_t old_title[1024];       // the console's title at start
+bool title_saved = false;
+bool colours_set = false;  // the program's colours are on the console
 DWORD old_output_mode = 0;
 bool output_mode_changed = false;
 bool escapes = false;  // the console takes escape sequences
@@ -92,9 +97,51 @@ void fill_attributes(HANDLE h, WORD attributes) {
 }
 
 // A narrow name as the system's wide one, by the ANSI code page that _open
-// uses; false when it does not fit.
+// uses, made absolute (ReplaceFileW wants that, under wine at least); false
+// when it does not fit.
 bool wide_name(const char* name, wchar_t (&out)[MAX_PATH]) {
-  return MultiByteToWideChar(CP_ACP, 0, name, -1, out, MAX_PATH) > 0;
+  wchar_t given[MAX_PATH];
+  if (MultiByteToWideChar(CP_ACP, 0, name, -1, given, MAX_PATH) <= 0) return false;
+  DWORD n = GetFullPathNameW(given, MAX_PATH, out, nullptr);
+  return n > 0 && n < MAX_PATH;
+}
+
+// Gives the new file what the user set on the old one, if there is one: its
+// attributes (but read-only, which would stop the replacement) and its access
+// rules. A file replaced by a rename would otherwise get the directory's
+// defaults. What the system refuses stays as it was.
+void keep_what_was_set(const wchar_t* old_file, const wchar_t* new_file) {
+  DWORD attributes = GetFileAttributesW(old_file);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return;
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(old_file, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                            &dacl, nullptr, &descriptor) == ERROR_SUCCESS) {
+    SetNamedSecurityInfoW(const_cast<wchar_t*>(new_file), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                          nullptr, nullptr, dacl, nullptr);
+    LocalFree(descriptor);
+  }
+  const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                     FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  if ((attributes & kept) != 0) SetFileAttributesW(new_file, attributes & kept);
+}
+
+// How long a file that another program holds is tried again: antivirus
+// programs, indexers and a second instance hold it briefly.
+constexpr DWORD kRetryMs = 1000;
+
+// Whether the last error says another program holds the file.
+bool held_by_another() {
+  DWORD e = GetLastError();
+  return e == ERROR_SHARING_VIOLATION || e == ERROR_ACCESS_DENIED || e == ERROR_LOCK_VIOLATION;
+}
+
+// Ctrl-C, Ctrl-Break, the console closed, the user logged off: undo what the
+// program must not leave behind, then let the system end the process as it
+// would have (FALSE: the next handler, the default one, runs).
+BOOL WINAPI on_console_event(DWORD /*event*/) {
+  platform_interrupted();
+  return FALSE;
 }
 
 }  // namespace
@@ -118,6 +165,7 @@ void platform_start() {
       output_mode_changed = true;
     }
   }
+  SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 
 void platform_stop() {
@@ -130,6 +178,17 @@ void platform_stop() {
 
 void platform_interrupted() {
   if (temporary_name[0] != '\0') DeleteFileA(temporary_name);
+  if (old_input_code_page != 0) SetConsoleCP(old_input_code_page);
+  HANDLE out = console_out();
+  if (colours_set) {
+    if (escapes) {
+      DWORD written = 0;
+      WriteConsoleW(out, L"\x1b[0m", 4, &written, nullptr);
+    }
+    SetConsoleTextAttribute(out, old_attributes);
+    if (!escapes) fill_attributes(out, old_attributes);
+  }
+  if (title_saved) SetConsoleTitleW(old_title);
 }
 
 long platform_read(int fd, char* data, std::size_t n) {
@@ -179,6 +238,7 @@ void platform_clear_screen(Writer& screen) {
 }
 
 void platform_set_colours(Writer& screen) {
+  colours_set = true;
   if (escapes) {
     screen.put("\x1b[0;97;100m");
     return;
@@ -207,12 +267,24 @@ void platform_set_title(Writer&, std::string_view title) {
 }
 
 void platform_reset_colours(Writer& screen) {
+  colours_set = false;
   if (escapes) {
     screen.put("\x1b[0m");
     return;
   }
   screen.flush();
   SetConsoleTextAttribute(console_out(), old_attributes);
+}
+
+// The console keeps its title itself: read at start, put back at exit.
+void platform_save_title(Writer& /*screen*/) {
+  title_saved = GetConsoleTitleW(old_title, sizeof old_title / sizeof old_title[0]) > 0;
+}
+
+void platform_restore_title(Writer& screen) {
+  if (!title_saved) return;
+  screen.flush();
+  SetConsoleTitleW(old_title);
 }
 
 // --- The score file ------------------------------------------------------------
@@ -258,8 +330,14 @@ bool platform_put_in_place(const char* path) {
   wchar_t from[MAX_PATH];
   wchar_t to[MAX_PATH];
   if (refused || !wide_name(temporary_name, from) || !wide_name(path, to)) return false;
-  // Write-through: the call returns once the new name is on disk.
-  if (!MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return false;
+  keep_what_was_set(to, from);
+  // Write-through: the call returns once the new name is on disk. A file that
+  // another program holds is tried again for a while.
+  for (DWORD start = GetTickCount();
+       !MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);) {
+    if (!held_by_another() || GetTickCount() - start >= kRetryMs) return false;
+    Sleep(10);
+  }
   temporary_name[0] = '\0';
   return true;
 }
@@ -270,10 +348,28 @@ void platform_remove_temporary() {
   temporary_name[0] = '\0';
 }
 
-// Binary: a carriage return is white space to the reader, so CR LF and LF
-// files read alike, and a stray Ctrl-Z does not end the file early.
+// Shared for reading, writing and deletion, so that another instance's save
+// may replace the file meanwhile; only a disk file is read. Binary: a carriage
+// return is white space to the reader, so CR LF and LF files read alike, and a
+// stray Ctrl-Z does not end the file early.
 int platform_open_for_reading(const char* path) {
-  return _open(path, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  wchar_t name[MAX_PATH];
+  if (!wide_name(path, name)) return -1;
+  HANDLE h;
+  for (DWORD start = GetTickCount();;) {
+    h = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) break;
+    if (!held_by_another() || GetTickCount() - start >= kRetryMs) return -1;
+    Sleep(10);
+  }
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    CloseHandle(h);
+    return -1;
+  }
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | _O_BINARY);
+  if (fd < 0) CloseHandle(h);
+  return fd;
 }
 
 void platform_inject_failure(PlatformOp op) {

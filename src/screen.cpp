@@ -55,3 +55,11 @@ void set_title() {
 void reset_colours() {
   if (on_terminal()) platform_reset_colours(screen());
 }
+
+void save_title() {
+  if (on_terminal()) platform_save_title(screen());
+}
+
+void restore_title() {
+  if (on_terminal()) platform_restore_title(screen());
+}

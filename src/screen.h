@@ -20,3 +20,5 @@ void clear_screen();
 void set_colours();    // grey background, bright white text
 void set_title();      // "学生成绩管理系统  By Kesvar"
 void reset_colours();  // on exit, so the shell is not left grey
+void save_title();     // at start, before the program sets its own
+void restore_title();  // on exit: the title found at start

@@ -40,7 +40,9 @@ void Freelist(Student* head);
 
 // Constuct: read n records of m scores from the keyboard, in entry order.
 // Returns null for n < 1; also null, having released what it built, when the
-// input ends or memory runs out before the last value (the entry is abandoned).
+// input ends before the last value (the entry is abandoned there) or when a
+// record cannot be allocated (the rest of the class is read all the same and
+// kept nowhere, then the line "\t\t\t内存不足!" is written).
 Student* Constuct(int n, int m);
 
 // Constuct1: a list of n blank records (only `next` set); null for n < 1 or

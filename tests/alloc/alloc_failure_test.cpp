@@ -3,8 +3,9 @@
 // can make fail, and keeps a table of the blocks it handed out that are still
 // live, so a test sees which records were released.
 //
-// When a record cannot be allocated, the operation in progress is abandoned,
-// the records it had built are released, and the previous list and counts stay.
+// When a record cannot be allocated, the records the operation had built are
+// released and the previous list and counts stay: a load is refused, an entry
+// reads the rest of its class without keeping it and says it is out of memory.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -99,32 +100,35 @@ std::string listing(const std::string& lines) {
 
 TEST(OutOfMemory, AnEntryThatCannotAllocateLeavesTheClassAndCounts) {
   // The first class (one record, one course) is entered in full; the second
-  // (of two courses) finds no memory for one of its records. The program goes
-  // on, and lists the first class as it was. The records typed for the
-  // abandoned entry then reach the menu, as invalid choices (numbers above 13
-  // and names).
+  // (of two courses) finds no memory for one of its records. Its values are
+  // read all the same (a prompt for each) and kept nowhere, so none reaches
+  // the menu; then it says so. The program goes on, and lists the first class
+  // as it was.
   const struct {
     const char* what;
     const char* second_class;
+    int students;
     long fail_after;  // the old record, then this many of the second class's
   } cases[] = {
-      {"three students, the first record", "1 3 2\n77 Zed 55 66\n78 Yu 56 67\n79 Xi 57 68\n", 1},
-      {"three students, the second record", "1 3 2\n77 Zed 55 66\n78 Yu 56 67\n79 Xi 57 68\n", 2},
-      {"one student, its only record", "1 1 2\n77 Zed 55 66\n", 1},
+      {"three students, the first record", "1 3 2\n77 Zed 55 66\n78 Yu 56 67\n79 Xi 57 68\n", 3, 1},
+      {"three students, the second record", "1 3 2\n77 Zed 55 66\n78 Yu 56 67\n79 Xi 57 68\n", 3,
+       2},
+      {"one student, its only record", "1 1 2\n77 Zed 55 66\n", 1, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    std::string second_entry = entry_heading();
+    for (int i = 0; i < c.students * 4; ++i) second_entry += screens::indent;
+    const std::string expected = menu() + entry_heading() + screens::indent + screens::indent +
+                                 screens::indent + menu() + second_entry + "\t\t\t内存不足!\n" +
+                                 menu() + listing("\t\t\t5\tOld\t70\t0\t0\n") + menu() + farewell();
     Console console("1 1 1 5 Old 70\n" + std::string(c.second_class) + "11\n0\n");
     {
       FailAfter limit(c.fail_after);
       ASSERT_EQ(run_program(), 0);
     }
     EXPECT_EQ(live_count, 0) << "records left behind";
-    std::string out = console.output();
-    // The old record with the old course count: one score column.
-    EXPECT_NE(out.find(gbk(listing("\t\t\t5\tOld\t70\t0\t0\n") + menu() + farewell())),
-              std::string::npos)
-        << readable(out);
+    EXPECT_TRUE(SameBytes(console.output(), gbk(expected)));
   }
 }
 

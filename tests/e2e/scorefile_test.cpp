@@ -1,7 +1,10 @@
 // Choices 12 and 13 as a user meets them: the file saving writes, the screens
 // of both, and that neither a failed save nor a failed load loses anything.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -9,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "gbk.h"
 #include "program.h"
@@ -54,11 +58,13 @@ std::string entry(int values) {
   return shown;
 }
 
-std::set<std::string> entries(const TempDir& dir) {
+std::set<std::string> entries_of(const std::string& path) {
   std::set<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir.path()))
-    names.insert(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(path)) names.insert(e.path().filename().string());
   return names;
+}
+std::set<std::string> entries(const TempDir& dir) {
+  return entries_of(dir.path());
 }
 
 // The class of the worked example, as saving writes it.
@@ -289,6 +295,177 @@ TEST(ScoreFile, SavingOverADirectoryChangesNothing) {
       o.out, gbk(menu() + entry(3) + menu() + not_written() + menu() + screens::farewell())));
   EXPECT_TRUE(fs::is_directory(dir.file("student.txt")));
   EXPECT_EQ(read_file(dir.file("student.txt") + "/inside"), "kept\n");
+  EXPECT_EQ(entries(dir), std::set<std::string>{"student.txt"});
+}
+
+// Loading reads only a regular file, and never waits for one: whatever else
+// stands at "student.txt" is not opened, and the class in memory stays.
+TEST(ScoreFile, LoadingRefusesWhatIsNotARegularFileAtOnce) {
+  SKIP_ON_WINDOWS_BUILD("FIFOs, sockets, devices and symbolic links are POSIX files");
+  const struct {
+    const char* what;
+    void (*make)(const std::string& path);
+  } cases[] = {
+      {"a FIFO", [](const std::string& p) { mkfifo(p.c_str(), 0644); }},
+      {"a directory", [](const std::string& p) { fs::create_directory(p); }},
+      {"a link to a device", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }},
+      {"a dangling link", [](const std::string& p) { fs::create_symlink("nowhere.txt", p); }},
+      {"a socket",
+       [](const std::string& p) {
+         sockaddr_un a{};
+         a.sun_family = AF_UNIX;
+         p.copy(a.sun_path, sizeof a.sun_path - 1);
+         int s = socket(AF_UNIX, SOCK_STREAM, 0);
+         bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+         close(s);
+       }},
+  };
+  const std::string lines = "\t\t\t7\tAl\t5\t0\t0\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    c.make(dir.file("student.txt"));
+    RunOptions options;
+    options.time_limit = std::chrono::seconds(10);
+    Outcome o = run_in(dir, "1\n1\n1\n7 Al 5\n13\n11\n0\n", options);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_TRUE(SameBytes(o.out, gbk(menu() + entry(3) + menu() + not_opened() + menu() +
+                                     list_choice(lines) + menu() + screens::farewell())));
+  }
+}
+
+// The class of "1\n1\n1\n7 Al 5\n" as saving writes it.
+const char kSmallFile[] = "1\t1\n           7          Al           5           0           0\n";
+
+// A save keeps what the user set on the file: its permission bits, its owner
+// and group.
+TEST(ScoreFile, SavingKeepsTheFilesModeAndOwner) {
+  SKIP_ON_WINDOWS_BUILD("POSIX permission bits and owners");
+  const struct {
+    const char* what;
+    mode_t mode;
+    bool owned_by_nobody;
+  } cases[] = {
+      {"private", 0600, false},
+      {"read-only", 0444, false},
+      {"group-readable, executable", 0750, false},
+      {"another user's", 0640, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string path = dir.file("student.txt");
+    write_file(path, gbk(kExampleFile));
+    chmod(path.c_str(), c.mode);
+    // Only root may give a file away, and only root may keep its owner.
+    if (c.owned_by_nobody && (geteuid() != 0 || chown(path.c_str(), 65534, 65534) != 0)) {
+      std::cout << "[ skipped  ] " << c.what << ": not root\n";
+      continue;
+    }
+    Outcome o = run_in(dir, "1\n1\n1\n7 Al 5\n12\n0\n");
+    EXPECT_TRUE(
+        SameBytes(o.out, gbk(menu() + entry(3) + menu() + saved() + menu() + screens::farewell())));
+    EXPECT_EQ(o.score_file, kSmallFile);
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+    if (c.owned_by_nobody) {
+      EXPECT_EQ(st.st_uid, 65534u);
+      EXPECT_EQ(st.st_gid, 65534u);
+    }
+    EXPECT_EQ(entries(dir), std::set<std::string>{"student.txt"});
+  }
+}
+
+// "student.txt" as a symbolic link: a save replaces the file the link leads
+// to and keeps the link; the new file goes beside the target, and nothing is
+// left in either directory. A link that leads nowhere is not a file to replace.
+TEST(ScoreFile, SavingThroughASymbolicLinkReplacesItsTarget) {
+  SKIP_ON_WINDOWS_BUILD("symbolic links are POSIX files here");
+  const std::string old_file = gbk(kExampleFile);
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // name -> what it names
+  } cases[] = {
+      {"a relative link", {{"student.txt", "data/real.txt"}}},
+      {"an absolute link", {{"student.txt", "@/data/real.txt"}}},
+      {"a link to a link", {{"student.txt", "other.txt"}, {"other.txt", "data/real.txt"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    fs::create_directory(dir.file("data"));
+    write_file(dir.file("data/real.txt"), old_file);
+    chmod(dir.file("data/real.txt").c_str(), 0600);
+    for (const auto& [name, target] : c.links)
+      fs::create_symlink(target[0] == '@' ? dir.path() + target.substr(1) : target, dir.file(name));
+    Outcome o = run_in(dir, "1\n1\n1\n7 Al 5\n12\n0\n");
+    EXPECT_TRUE(
+        SameBytes(o.out, gbk(menu() + entry(3) + menu() + saved() + menu() + screens::farewell())));
+    EXPECT_EQ(read_file(dir.file("data/real.txt")), kSmallFile);
+    for (const auto& [name, target] : c.links) {
+      EXPECT_TRUE(fs::is_symlink(dir.file(name))) << name << " is no longer a link";
+      std::error_code ignored;
+      EXPECT_EQ(fs::read_symlink(dir.file(name), ignored).string(),
+                target[0] == '@' ? dir.path() + target.substr(1) : target);
+    }
+    struct stat st {};
+    stat(dir.file("data/real.txt").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    std::set<std::string> top{"data", "student.txt"};
+    if (c.links.size() > 1) top.insert("other.txt");
+    EXPECT_EQ(entries(dir), top);
+    EXPECT_EQ(entries_of(dir.file("data")), std::set<std::string>{"real.txt"});
+  }
+}
+
+TEST(ScoreFile, SavingThroughADanglingLinkChangesNothing) {
+  SKIP_ON_WINDOWS_BUILD("symbolic links are POSIX files here");
+  TempDir dir;
+  fs::create_symlink("data/real.txt", dir.file("student.txt"));
+  Outcome o = run_in(dir, "1\n1\n1\n7 Al 5\n12\n0\n");
+  EXPECT_TRUE(SameBytes(
+      o.out, gbk(menu() + entry(3) + menu() + not_created() + menu() + screens::farewell())));
+  EXPECT_TRUE(fs::is_symlink(dir.file("student.txt")));
+  EXPECT_EQ(entries(dir), std::set<std::string>{"student.txt"});
+}
+
+// Two instances in one directory, each saving and loading again and again:
+// every save and every load succeeds, and every load reads one whole class.
+// (On Windows a file open for reading must let another program replace it.)
+TEST(ScoreFile, TwoInstancesSavingAndLoadingSideBySide) {
+  TempDir dir;
+  constexpr int kRounds = 60;
+  const struct {
+    std::string typed;
+    std::string lines;
+  } instances[] = {
+      {"1\n1\n1\n7 Al 5\n", "\t\t\t7\tAl\t5\t0\t0\n"},
+      {"1\n2\n2\n8 Bo 6 7\n9 Cy 8 9\n", "\t\t\t8\tBo\t6\t7\t0\t0\n\t\t\t9\tCy\t8\t9\t0\t0\n"},
+  };
+  Outcome outcomes[2];
+  std::thread others[2];
+  for (int k = 0; k < 2; ++k) {
+    std::string typed = instances[k].typed;
+    for (int i = 0; i < kRounds; ++i) typed += "12\n13\n";
+    others[k] = std::thread([&, k, typed] { outcomes[k] = run_in(dir, typed + "0\n"); });
+  }
+  for (std::thread& t : others) t.join();
+  const std::string either[2] = {gbk(loaded(instances[0].lines)), gbk(loaded(instances[1].lines))};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE("instance " + std::to_string(k + 1));
+    const std::string& out = outcomes[k].out;
+    EXPECT_EQ(outcomes[k].status, 0);
+    std::size_t saves = 0;
+    std::size_t loads = 0;
+    for (std::size_t at = 0; (at = out.find(gbk(saved()), at)) != std::string::npos; ++at) ++saves;
+    for (const std::string& load : either)
+      for (std::size_t at = 0; (at = out.find(load, at)) != std::string::npos; ++at) ++loads;
+    EXPECT_EQ(saves, std::size_t{kRounds});
+    EXPECT_EQ(loads, std::size_t{kRounds});
+    EXPECT_EQ(out.find(gbk(not_opened())), std::string::npos);
+    EXPECT_EQ(out.find(gbk("写入student.txt失败")), std::string::npos);
+  }
   EXPECT_EQ(entries(dir), std::set<std::string>{"student.txt"});
 }
 

@@ -1,8 +1,12 @@
 // On a terminal the program clears the screen, sets the colours and the window
-// title with escape sequences, each at its place; piped output never holds one
-// (the byte-for-byte tests of piped sessions show that).
+// title with escape sequences, each at its place, and leaves the terminal as
+// it found it, also when interrupted; piped output never holds one (the
+// byte-for-byte tests of piped sessions show that). Keys are typed only once
+// their prompt is on screen, so a prompt left in the output buffer while the
+// program waits for the keyboard fails these tests.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 
 #include "gbk.h"
@@ -11,24 +15,64 @@
 
 namespace {
 
+const std::string kSaveTitle = "\x1b[22;0t";
 const std::string kColours = "\x1b[0;97;100m";
 const std::string kReset = "\x1b[0m";
+const std::string kRestoreTitle = "\x1b[23;0t";
 const std::string kClear = "\x1b[H\x1b[2J\x1b[3J";
 const std::string kTitle = "\x1b]0;学生成绩管理系统  By Kesvar\a";
 
+// The keys, typed once the screen ends with `prompt` (UTF-8).
+Keys at(const std::string& prompt, const std::string& typed) {
+  return {gbk(prompt), typed};
+}
+
+const std::string kMenuPrompt = "请选择功能（序号）:";
+
 TEST(Terminal, CommandsStandWhereTheScreensNeedThem) {
   SKIP_UNLESS_TERMINAL();
-  Outcome o = run_on_terminal("11\n1 1 0\n7 Al\n14\n0\n");
+  Outcome o = run_on_terminal({at(kMenuPrompt, "11\n"), at(kMenuPrompt, "1 1 0\n"),
+                               at("成绩:\n\t\t\t", "7 Al\n"), at(kMenuPrompt, "14\n"),
+                               at(kMenuPrompt, "0\n")});
   EXPECT_EQ(o.status, 0);
   using namespace screens;
   const std::string title_menu = kTitle + menu();
-  std::string expected = kColours +                        // once, at start
+  std::string expected = kSaveTitle + kColours +           // once, at start
                          title_menu + kClear + "\n\n\n" +  // choice 11
-                         title_menu + kClear + entry_heading() + indent + indent +  // choice 1
-                         kClear +                                                   // after entry
-                         title_menu + kClear + invalid() +                          // choice 14
-                         title_menu + kClear + farewell() + kReset;                 // choice 0
+                         title_menu + kClear + entry_heading() + indent + indent +   // choice 1
+                         kClear +                                                    // after entry
+                         title_menu + kClear + invalid() +                           // choice 14
+                         title_menu + kClear + farewell() + kReset + kRestoreTitle;  // choice 0
   EXPECT_TRUE(SameBytes(o.out, gbk(expected)));
+}
+
+// Interrupted from the keyboard, at the menu or halfway through an entry, the
+// program gives the terminal back its colours and title and ends by the
+// signal, as the shell expects of an interrupted program.
+TEST(Terminal, AnInterruptionLeavesTheTerminalAsItWasFound) {
+  SKIP_UNLESS_TERMINAL();
+  using namespace screens;
+  const std::string start = kSaveTitle + kColours + kTitle + menu();
+  const struct {
+    const char* what;
+    std::vector<Keys> session;
+    int signal;
+    std::string shown;
+  } cases[] = {
+      {"Ctrl-C at the menu", {at(kMenuPrompt, "\x03")}, SIGINT, start},
+      {"Ctrl-C in the entry",
+       {at(kMenuPrompt, "1 2 1\n"), at("成绩:\n\t\t\t", "7 Al\n"),
+        at("成绩:\n\t\t\t\t\t\t\t\t\t", "\x03")},
+       SIGINT,
+       start + kClear + entry_heading() + indent + indent + indent},
+      {"Ctrl-\\ at the menu", {at(kMenuPrompt, "\x1c")}, SIGQUIT, start},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Outcome o = run_on_terminal(c.session);
+    EXPECT_EQ(o.signal, c.signal);
+    EXPECT_TRUE(SameBytes(o.out, gbk(c.shown + kReset + kRestoreTitle)));
+  }
 }
 
 }  // namespace

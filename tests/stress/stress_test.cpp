@@ -1,13 +1,20 @@
 // Large and hostile inputs to the built program: it must end well, in bounded
 // time, with memory near the size of what it holds.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/types.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
+#include <filesystem>
 #include <iterator>
 #include <random>
+#include <set>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "gbk.h"
 #include "program.h"
@@ -186,6 +193,179 @@ TEST(Stress, ANumberOfAnyLengthCostsNoMemory) {
     EXPECT_TRUE(SameBytes(o.out, gbk(c.shown)));
     std::cout << "[ figures  ] " << c.what << " of 200 M digits: peak " << o.peak_memory_kb / 1024
               << " MB\n";
+  }
+}
+
+namespace fs = std::filesystem;
+
+// The screens of choices 11 and 12 and of a load (UTF-8).
+std::string listing_choice(const std::string& record_lines) {
+  return "\n\n\n" + (record_lines.empty() ? "" : sep + record_lines + sep);
+}
+const std::string kSaved = "\n\n\n" + sep + "\t\t\t输出成功!\n" + sep;
+const std::string kNotWritten = "\n\n\n" + sep + "\t\t\t写入student.txt失败\n";
+const std::string kNotCreated = "\n\n\n" + sep + "\t\t\t打开student.txt失败\n";
+const std::string kOutOfMemory = "\t\t\t内存不足!\n";
+
+// An old class on disk, which a save that fails must leave as it is.
+const std::string kOldFile = "1\t1\n           5         Old          70           0           0\n";
+
+// A class of `n` students of one course: what is typed for it, the lines of
+// its listing and the file that saving it writes.
+struct Class {
+  std::string typed;
+  std::string lines;
+  std::string file;
+};
+
+Class one_course_class(int n) {
+  Class c;
+  c.typed = "1\n" + std::to_string(n) + " 1\n";
+  c.file = std::to_string(n) + "\t1\n";
+  for (int i = 1; i <= n; ++i) {
+    std::string num = std::to_string(i);
+    std::string name = "S" + std::to_string(i % 997);
+    std::string score = std::to_string(i % 101);
+    c.typed += num + " " + name + " " + score + "\n";
+    c.lines += "\t\t\t" + num + "\t" + name + "\t" + score + "\t0\t0\n";
+    for (const std::string& field : {num, name, score, std::string("0"), std::string("0")})
+      c.file += std::string(12 - field.size(), ' ') + field;
+    c.file += "\n";
+  }
+  return c;
+}
+
+// Address space capped at sizes around what a class of 200,000 records needs
+// (the program alone takes about 6 MB): the program never aborts, whatever
+// the cap. An entry either keeps the whole class or says "内存不足!" and keeps
+// none of it, and none of its values is read as a menu choice; a save leaves
+// the old file or the whole new one; a load either takes the whole file or
+// refuses it, and the class in memory stays.
+TEST(Stress, AClassNearTheMemoryLimit) {
+  if (kSanitized) GTEST_SKIP() << "AddressSanitizer reserves far more address space than the caps";
+  constexpr int kStudents = 200000;
+  const Class c = one_course_class(kStudents);
+  std::string typed_entry = screens::entry_heading();
+  for (int i = 0; i < 3 * kStudents; ++i) typed_entry += indent;
+  const std::string shown_entry = gbk(menu() + typed_entry);
+  std::set<std::string> seen;
+  for (long cap = 6; cap <= 30; cap += 2) {
+    SCOPED_TRACE("address space of " + std::to_string(cap) + " MB");
+    RunOptions options;
+    options.memory_limit_mb = cap;
+    options.time_limit = std::chrono::seconds(60);
+    {
+      // Entry, listing, save.
+      TempDir dir;
+      write_file(dir.file("student.txt"), kOldFile);
+      Outcome o = run_in(dir, gbk(c.typed + "11\n12\n0\n"), options);
+      EXPECT_EQ(o.status, 0);
+      EXPECT_EQ(o.signal, 0);
+      // Every outcome that may be right, with the file it leaves.
+      std::vector<std::pair<std::string, std::string>> outcomes;
+      for (bool kept : {true, false}) {
+        std::string after_entry =
+            kept ? menu() + listing_choice(c.lines) : kOutOfMemory + menu() + listing_choice("");
+        std::string new_file = kept ? c.file : "0\t0\n";
+        for (const auto& [save, file] :
+             {std::pair{kSaved, new_file}, {kNotWritten, kOldFile}, {kNotCreated, kOldFile}})
+          outcomes.emplace_back(
+              shown_entry + gbk(after_entry + menu() + save + menu() + farewell()), file);
+      }
+      bool matched = false;
+      for (const auto& [shown, file] : outcomes) {
+        if (o.out != shown) continue;
+        matched = true;
+        EXPECT_EQ(o.score_file, file);
+        seen.insert(o.out.find(gbk(kOutOfMemory)) == std::string::npos ? "entry kept"
+                                                                       : "entry refused");
+      }
+      if (!matched) {
+        // The nearest: the same first screens.
+        bool refused =
+            o.out.compare(shown_entry.size(), gbk(kOutOfMemory).size(), gbk(kOutOfMemory)) == 0;
+        EXPECT_TRUE(SameBytes(o.out, outcomes[refused ? 3 : 0].first));
+      }
+    }
+    {
+      // A load over a class in memory, then the listing.
+      TempDir dir;
+      write_file(dir.file("student.txt"), c.file);
+      const std::string old_lines = "\t\t\t5\tOld\t70\t0\t0\n";
+      Outcome o = run_in(dir, "1 1 1 5 Old 70\n13\n11\n0\n", options);
+      EXPECT_EQ(o.status, 0);
+      EXPECT_EQ(o.signal, 0);
+      const std::string start =
+          menu() + screens::entry_heading() + indent + indent + indent + menu();
+      const std::string loaded = gbk(start + "\t\t\t输入成功!\n" + sep) + c.lines +
+                                 gbk(sep + menu() + listing_choice(c.lines) + menu() + farewell());
+      const std::string refused = gbk(start + "\t\t\t读取student.txt失败\n" + menu() +
+                                      listing_choice(old_lines) + menu() + farewell());
+      const std::string early = gbk(start + kOutOfMemory);
+      if (o.out == loaded) {
+        seen.insert("load taken");
+      } else if (o.out == refused) {
+        seen.insert("load refused");
+      } else if (!o.out.starts_with(early)) {
+        // Too little memory even for the small class: refused at entry, then a load.
+        EXPECT_TRUE(
+            SameBytes(o.out, o.out.find(gbk("输入成功")) != std::string::npos ? loaded : refused));
+      }
+      EXPECT_EQ(o.score_file, c.file) << "a load changed the file";
+    }
+  }
+  // The caps reach both sides of what the class needs.
+  EXPECT_EQ(seen,
+            (std::set<std::string>{"entry kept", "entry refused", "load taken", "load refused"}));
+}
+
+// The names in `dir` and the files that process `pid` holds open there: once
+// either holds more than "student.txt", a save is under way.
+bool save_under_way(const std::string& dir, pid_t pid) {
+  std::error_code ignored;
+  for (const auto& e : fs::directory_iterator(dir, ignored))
+    if (e.path().filename() != "student.txt") return true;
+  // An unnamed temporary file shows only among the open files.
+  for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored))
+    if (fs::read_symlink(fd.path(), ignored).string().starts_with(dir + "/")) return true;
+  return false;
+}
+
+// A signal that ends the program while it saves a large class: the old file
+// stays byte for byte, no temporary file is left, and the program ends by
+// that signal.
+TEST(Stress, ASaveInterruptedByASignalLeavesNothingBehind) {
+  constexpr int kStudents = 1000000;
+  std::string typed = "1\n" + std::to_string(kStudents) + " 3\n";
+  typed.reserve(40u * kStudents);
+  for (int i = 0; i < kStudents; ++i)
+    typed += std::to_string(i) + " S" + std::to_string(i % 99991) + " " + std::to_string(i % 101) +
+             " 72.5 -3\n";
+  typed += "12\n0\n";
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    TempDir dir;
+    write_file(dir.file("student.txt"), kOldFile);
+    bool caught = false;
+    RunOptions options;
+    options.meanwhile = [&](pid_t pid) {
+      auto deadline =
+          std::chrono::steady_clock::now() + std::chrono::seconds(kSanitized ? 120 : 60);
+      while (!caught && std::chrono::steady_clock::now() < deadline) {
+        if (save_under_way(dir.path(), pid)) {
+          kill(pid, signal);
+          caught = true;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      }
+    };
+    Outcome o = run_in(dir, typed, options);
+    ASSERT_TRUE(caught) << "no save seen under way";
+    EXPECT_EQ(o.signal, signal);
+    EXPECT_EQ(o.score_file, kOldFile);
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.path())) names.insert(e.path().filename());
+    EXPECT_EQ(names, std::set<std::string>{"student.txt"});
   }
 }
 

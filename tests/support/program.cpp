@@ -14,6 +14,8 @@
 #include <utmp.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -149,8 +151,12 @@ const NobodyCopy& nobody_copy() {
   return copy;
 }
 
-// Starts the program in the child, replacing it; exits 127 if it cannot.
+// Starts the program in the child, replacing it; exits 127 if it cannot. The
+// signals that interrupt it are given their default action, as a shell on a
+// terminal starts a program (a test run in the background of a script would
+// otherwise hand it SIGINT and SIGQUIT ignored, which the program keeps).
 [[noreturn]] void exec_program(const std::vector<char*>& argv) {
+  for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
   execvp(argv[0], argv.data());
   _exit(127);
 }
@@ -197,12 +203,19 @@ long peak_after_exec(pid_t pid) {
   return 0;
 }
 
-// Waits for the child, killing it if it runs far longer than any test needs.
-// Standard output is drained from `pipe_out` meanwhile, when it is given.
-int wait_for(pid_t pid, long* peak_memory_kb = nullptr, int pipe_out = -1,
-             std::string* out = nullptr) {
+// How a child ended.
+struct Ended {
+  int status = -1;  // exit status; -1 if it did not exit normally
+  int signal = 0;   // the signal that ended it, 0 if it exited
+};
+
+// Waits for the child, killing it (and failing the test) if it runs longer
+// than `limit`. Standard output is drained from `pipe_out` meanwhile, when it
+// is given.
+Ended wait_for(pid_t pid, std::chrono::milliseconds limit = std::chrono::seconds(120),
+               long* peak_memory_kb = nullptr, int pipe_out = -1, std::string* out = nullptr) {
   using namespace std::chrono;
-  auto deadline = steady_clock::now() + seconds(120);
+  auto deadline = steady_clock::now() + limit;
   int status = 0;
   rusage usage{};
   long seen_kb = 0;
@@ -241,7 +254,41 @@ int wait_for(pid_t pid, long* peak_memory_kb = nullptr, int pipe_out = -1,
   // What was seen while it ran; for a child gone before the first look, the
   // system's figure, which is never below the truth.
   if (peak_memory_kb) *peak_memory_kb = seen_kb > 0 ? seen_kb : usage.ru_maxrss;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  Ended e;
+  if (WIFEXITED(status)) e.status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) e.signal = WTERMSIG(status);
+  return e;
+}
+
+// Feeds `input` to `fd` in pieces with pauses, then closes it. A program
+// that has gone makes the writes fail, not kill the tests.
+void feed_slowly(int fd, std::string input, RunOptions::SlowPipes how) {
+  signal(SIGPIPE, SIG_IGN);
+  for (std::size_t done = 0; done < input.size();) {
+    long n = write(fd, input.data() + done, std::min(how.in_piece, input.size() - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // the program has gone
+    done += static_cast<std::size_t>(n);
+    std::this_thread::sleep_for(how.pause);
+  }
+  close(fd);
+}
+
+// Reads `fd` to its end in pieces with pauses, so that the writer meets a full pipe.
+std::string drain_slowly(int fd, RunOptions::SlowPipes how, std::chrono::milliseconds limit) {
+  std::string out;
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  std::vector<char> buf(how.out_piece);
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    long n = read(fd, buf.data(), buf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    out.append(buf.data(), static_cast<std::size_t>(n));
+    std::this_thread::sleep_for(how.pause);
+  }
+  return out;
 }
 
 // In the child, before exec: the limits and identity that `options` asks for.
@@ -308,7 +355,10 @@ Outcome run_in(const TempDir& dir, const std::string& input) {
 }
 
 Outcome run_in(const TempDir& dir, const std::string& input, const RunOptions& options) {
-  std::string in_path = dir.path() + "/../" + fs::path(dir.path()).filename().string() + ".in";
+  // Names of this run alone: runs in one directory may go on side by side.
+  static std::atomic<unsigned> runs{0};
+  std::string in_path = dir.path() + "/../" + fs::path(dir.path()).filename().string() + "." +
+                        std::to_string(++runs) + ".in";
   std::string out_path = in_path.substr(0, in_path.size() - 3) + ".out";
   std::vector<std::string> words = command();
   if (options.unprivileged && geteuid() == 0) {
@@ -319,37 +369,67 @@ Outcome run_in(const TempDir& dir, const std::string& input, const RunOptions& o
     }
     words.back() = nobody_copy().program;
   }
-  write_file(in_path, input);
+  {
+    std::ofstream in_file(in_path, std::ios::binary | std::ios::trunc);
+    in_file << input;
+    if (!in_file) ADD_FAILURE() << "cannot write " << in_path;
+  }
+  const std::optional<RunOptions::SlowPipes>& slow = options.slow_pipes;
   // A file size limit would cut standard output short if it went to a file.
-  const bool through_pipe = options.file_size_limit.has_value() || options.output_unread;
+  const bool through_pipe =
+      options.file_size_limit.has_value() || options.output_unread || slow.has_value();
   int pipe_fds[2] = {-1, -1};
+  int in_fds[2] = {-1, -1};
   if (through_pipe && pipe(pipe_fds) != 0) ADD_FAILURE() << "pipe failed";
   if (options.output_unread) {
     close(pipe_fds[0]);
     pipe_fds[0] = -1;
   }
+  if (slow) {
+    if (pipe(in_fds) != 0) ADD_FAILURE() << "pipe failed";
+    // The program's ends do not block; one page of room makes its writes meet
+    // a full pipe soon.
+    fcntl(in_fds[0], F_SETFL, fcntl(in_fds[0], F_GETFL) | O_NONBLOCK);
+    fcntl(pipe_fds[1], F_SETFL, fcntl(pipe_fds[1], F_GETFL) | O_NONBLOCK);
+    fcntl(pipe_fds[1], F_SETPIPE_SZ, 4096);
+  }
   std::vector<char*> argv = argv_of(words);
   pid_t pid = fork();
   if (pid == 0) {
-    int in = open(in_path.c_str(), O_RDONLY);
+    int in = slow ? in_fds[0] : open(in_path.c_str(), O_RDONLY);
     int out =
         through_pipe ? pipe_fds[1] : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || chdir(dir.path().c_str()) != 0) _exit(127);
     dup2(in, 0);
     dup2(out, 1);
     if (pipe_fds[0] >= 0) close(pipe_fds[0]);
+    if (slow) close(in_fds[1]);
     if (!restrict_child(options)) _exit(126);
     exec_program(argv);
   }
   Outcome o;
-  if (through_pipe) {
-    close(pipe_fds[1]);
-    o.status = wait_for(pid, &o.peak_memory_kb, pipe_fds[0], &o.out);
+  std::thread feeder;
+  if (slow) {
+    close(in_fds[0]);
+    feeder = std::thread(feed_slowly, in_fds[1], input, *slow);
+  }
+  if (through_pipe) close(pipe_fds[1]);
+  if (options.meanwhile) options.meanwhile(pid);
+  Ended e;
+  if (slow) {
+    o.out = drain_slowly(pipe_fds[0], *slow, options.time_limit);
+    e = wait_for(pid, options.time_limit, &o.peak_memory_kb);
+    close(pipe_fds[0]);
+    feeder.join();
+  } else if (through_pipe) {
+    e = wait_for(pid, options.time_limit, &o.peak_memory_kb, pipe_fds[0], &o.out);
     if (pipe_fds[0] >= 0) close(pipe_fds[0]);
   } else {
-    o.status = wait_for(pid, &o.peak_memory_kb);
+    e = wait_for(pid, options.time_limit, &o.peak_memory_kb);
     o.out = read_file(out_path);
   }
+  o.status = e.status;
+  o.signal = e.signal;
   o.score_file = score_file_in(dir);
   if (windows_build()) {
     o.out = lf_line_ends(o.out, "standard output");
@@ -368,7 +448,7 @@ Outcome run_program(const std::string& input, const std::optional<std::string>& 
   return run_in(dir, input);
 }
 
-Outcome run_on_terminal(const std::string& input) {
+Outcome run_on_terminal(const std::vector<Keys>& session) {
   if (windows_build()) {
     ADD_FAILURE() << "the Windows build cannot run on a pseudo-terminal; "
                      "start the test with SKIP_UNLESS_TERMINAL()";
@@ -398,29 +478,38 @@ Outcome run_on_terminal(const std::string& input) {
   close(slave);
   Outcome o;
   if (pid < 0) {
-    ADD_FAILURE() << "forkpty failed";
+    ADD_FAILURE() << "fork failed";
     return o;
   }
-  // Type the input line by line, as a user would, reading what arrives.
-  std::size_t typed = 0;
-  char buf[4096];
-  for (;;) {
-    if (typed < input.size()) {
-      std::size_t end = input.find('\n', typed);
-      end = end == std::string::npos ? input.size() : end + 1;
-      if (write(master, input.data() + typed, end - typed) > 0) typed = end;
-    }
+  // Reads what arrives within `wait`; false once the program has closed the terminal.
+  auto receive = [&](int wait_ms) {
     pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, typed < input.size() ? 20 : 2000) <= 0) {
-      if (typed < input.size()) continue;
-      break;
-    }
+    if (poll(&p, 1, wait_ms) <= 0) return true;
+    char buf[4096];
     long n = read(master, buf, sizeof buf);
-    if (n <= 0) break;  // the program has ended and closed the terminal
+    if (n <= 0) return false;
     o.out.append(buf, static_cast<std::size_t>(n));
+    return true;
+  };
+  using namespace std::chrono;
+  bool open = true;
+  for (const Keys& keys : session) {
+    auto deadline = steady_clock::now() + seconds(5);
+    while (open && !o.out.ends_with(keys.after) && steady_clock::now() < deadline)
+      open = receive(20);
+    if (!o.out.ends_with(keys.after))
+      ADD_FAILURE() << "before typing \"" << keys.typed << "\", the screen does not end with \""
+                    << keys.after << "\" but with \""
+                    << o.out.substr(o.out.size() > 200 ? o.out.size() - 200 : 0) << "\"";
+    if (open && write(master, keys.typed.data(), keys.typed.size()) < 0) open = false;
   }
+  // The rest, until the program ends.
+  for (auto deadline = steady_clock::now() + seconds(10); open && steady_clock::now() < deadline;)
+    open = receive(100);
   close(master);
-  o.status = wait_for(pid);
+  Ended e = wait_for(pid);
+  o.status = e.status;
+  o.signal = e.signal;
   o.score_file = score_file_in(dir);
   return o;
 }

@@ -3,9 +3,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The program under test is the one this build made, unless the environment
 // names another: STUDENT_TEST_PROGRAM its path, STUDENT_TEST_RUNNER the command
@@ -42,6 +46,7 @@ bool windows_build();
 struct Outcome {
   std::string out;                        // standard output, byte for byte
   int status = -1;                        // exit status; -1 if it did not exit normally
+  int signal = 0;                         // the signal that ended it; 0 if it exited
   std::optional<std::string> score_file;  // "student.txt" afterwards, if present
   long peak_memory_kb = 0;                // the program's largest resident set, in KiB
 };
@@ -68,6 +73,21 @@ struct RunOptions {
   // program starts), with SIGPIPE at its default action: every write to it
   // fails or kills. `out` stays empty.
   bool output_unread = false;
+  // The child is killed, and the test fails, when it runs longer than this.
+  std::chrono::milliseconds time_limit = std::chrono::seconds(120);
+  // Standard input and output through pipes that are non-blocking on the
+  // program's side, as another program may leave them: the input goes in
+  // pieces of `in_piece` bytes with `pause` after each, and the output, in a
+  // pipe of one page, is read `out_piece` bytes at a time with the same pause.
+  struct SlowPipes {
+    std::size_t in_piece = 16;
+    std::size_t out_piece = 1024;
+    std::chrono::milliseconds pause{5};
+  };
+  std::optional<SlowPipes> slow_pipes;
+  // Called in the test while the program runs, with its process id (to wait
+  // for a moment and send a signal, say). The program is waited for after it.
+  std::function<void(pid_t)> meanwhile;
 };
 
 // A fresh directory, removed with its contents at the end of the scope.
@@ -101,10 +121,19 @@ Outcome run_in(const TempDir& dir, const std::string& input, const RunOptions& o
 Outcome run_program(const std::string& input,
                     const std::optional<std::string>& score_file = std::nullopt);
 
-// Runs the program on a pseudo-terminal (echo and output processing off), typing
-// `input`; returns everything the terminal received. Native builds only: a test
-// that calls it starts with SKIP_UNLESS_TERMINAL().
-Outcome run_on_terminal(const std::string& input);
+// Keys typed on the terminal once the screen so far ends with `after`, as a
+// user types only once the prompt is there. Both in the program's bytes (GBK).
+struct Keys {
+  std::string after;
+  std::string typed;
+};
+
+// Runs the program on a pseudo-terminal (echo and output processing off),
+// typing each of `session` once its prompt is on screen; returns everything
+// the terminal received. A prompt that is not on screen within a few seconds
+// fails the test (its keys are then typed all the same). Native builds only: a
+// test that calls it starts with SKIP_UNLESS_TERMINAL().
+Outcome run_on_terminal(const std::vector<Keys>& session);
 
 // Types `typed` (UTF-8, typed as GBK) into the program in a new directory and
 // expects exit status 0 and exactly `shown` (UTF-8) on the screen.

@@ -4,7 +4,6 @@
 
 namespace screens {
 
-
 namespace {
 
 // A box row: an asterisk, 16 spaces, the label, spaces to byte 77, an asterisk.
