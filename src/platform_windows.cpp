@@ -2,22 +2,19 @@
 // UTF-16 output, its escape sequences where the console takes them and its
 // own calls where it does not, and the score file's save by _commit and
 // MoveFileExW.
-#ifndef NOMINMAX
-#define NOMINMAX  // keep std::min and std::max usable
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
+// The build defines NOMINMAX and WIN32_LEAN_AND_MEAN for this file.
+#include <aclapi.h>  // after windows.h, which it needs
 #include <fcntl.h>
 #include <io.h>
 #include <process.h>
 #include <sys/stat.h>
 #include <windows.h>
-// After windows.h, which it needs.
-#include <aclapi.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <string>
+#include <utility>
 
 #include "output.h"
 #include "platform.h"
@@ -33,10 +30,7 @@ int temporary_fd = -1;
 bool fail_next[3] = {};
 
 bool injected(PlatformOp op, int fd) {
-  bool& armed = fail_next[static_cast<int>(op)];
-  if (!armed || fd != temporary_fd) return false;
-  armed = false;
-  return true;
+  return fd == temporary_fd && std::exchange(fail_next[static_cast<int>(op)], false);
 }
 
 // What platform_start found and changed, for platform_stop.
@@ -87,18 +81,31 @@ long write_console(HANDLE console, const char* data, std::size_t n) {
   return static_cast<long>(whole);
 }
 
-// Paints every cell of the console in `attributes`.
-void fill_attributes(HANDLE h, WORD attributes) {
+// Paints every cell of the console in `attributes` (0: those it has now);
+// `blank` also empties the cells and puts the cursor at the top left.
+void fill_cells(HANDLE h, WORD attributes, bool blank) {
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (!GetConsoleScreenBufferInfo(h, &info)) return;
   DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
   DWORD done = 0;
-  FillConsoleOutputAttribute(h, attributes, cells, COORD{0, 0}, &done);
+  if (blank) FillConsoleOutputCharacterA(h, ' ', cells, COORD{0, 0}, &done);
+  FillConsoleOutputAttribute(h, attributes ? attributes : info.wAttributes, cells, COORD{0, 0},
+                             &done);
+  if (blank) SetConsoleCursorPosition(h, COORD{0, 0});
+}
+
+// Where the console takes escape sequences, puts `sequence` in line with the
+// text and returns true; otherwise flushes `screen` for the console's own call.
+bool by_escapes(Writer& screen, std::string_view sequence) {
+  if (escapes)
+    screen.put(sequence);
+  else
+    screen.flush();
+  return escapes;
 }
 
 // A narrow name as the system's wide one, by the ANSI code page that _open
-// uses, made absolute (ReplaceFileW wants that, under wine at least); false
-// when it does not fit.
+// uses, made absolute; false when it does not fit.
 bool wide_name(const char* name, wchar_t (&out)[MAX_PATH]) {
   wchar_t given[MAX_PATH];
   if (MultiByteToWideChar(CP_ACP, 0, name, -1, given, MAX_PATH) <= 0) return false;
@@ -130,10 +137,17 @@ void keep_what_was_set(const wchar_t* old_file, const wchar_t* new_file) {
 // programs, indexers and a second instance hold it briefly.
 constexpr DWORD kRetryMs = 1000;
 
-// Whether the last error says another program holds the file.
-bool held_by_another() {
-  DWORD e = GetLastError();
-  return e == ERROR_SHARING_VIOLATION || e == ERROR_ACCESS_DENIED || e == ERROR_LOCK_VIOLATION;
+// Calls `attempt` until it succeeds; false when it fails for another reason
+// than another program holding the file, or still fails after kRetryMs.
+template <class Attempt>
+bool retried(Attempt attempt) {
+  for (DWORD start = GetTickCount(); !attempt(); Sleep(10)) {
+    DWORD e = GetLastError();
+    bool held =
+        e == ERROR_SHARING_VIOLATION || e == ERROR_ACCESS_DENIED || e == ERROR_LOCK_VIOLATION;
+    if (!held || GetTickCount() - start >= kRetryMs) return false;
+  }
+  return true;
 }
 
 // Ctrl-C, Ctrl-Break, the console closed, the user logged off: undo what the
@@ -172,8 +186,7 @@ void platform_stop() {
   if (old_input_code_page != 0) SetConsoleCP(old_input_code_page);
   if (output_mode_changed) SetConsoleMode(console_out(), old_output_mode);
   old_input_code_page = 0;
-  output_mode_changed = false;
-  escapes = false;
+  output_mode_changed = escapes = false;
 }
 
 void platform_interrupted() {
@@ -181,12 +194,10 @@ void platform_interrupted() {
   if (old_input_code_page != 0) SetConsoleCP(old_input_code_page);
   HANDLE out = console_out();
   if (colours_set) {
-    if (escapes) {
-      DWORD written = 0;
-      WriteConsoleW(out, L"\x1b[0m", 4, &written, nullptr);
-    }
+    DWORD written = 0;
+    if (escapes) WriteConsoleW(out, L"\x1b[0m", 4, &written, nullptr);
     SetConsoleTextAttribute(out, old_attributes);
-    if (!escapes) fill_attributes(out, old_attributes);
+    if (!escapes) fill_cells(out, old_attributes, false);
   }
   if (title_saved) SetConsoleTitleW(old_title);
 }
@@ -209,8 +220,7 @@ long platform_write(int fd, const char* data, std::size_t n) {
   for (;;) {
     int r = _write(fd, data, static_cast<unsigned>(n < 0x40000000 ? n : 0x40000000));
     if (r > 0) return r;
-    if (r < 0 && errno == EINTR) continue;
-    return -1;
+    if (r == 0 || errno != EINTR) return -1;
   }
 }
 
@@ -221,59 +231,31 @@ bool platform_is_terminal(int fd) {
 // --- The terminal --------------------------------------------------------------
 
 void platform_clear_screen(Writer& screen) {
-  if (escapes) {
-    screen.put("\x1b[H\x1b[2J\x1b[3J");
-    return;
-  }
-  screen.flush();
-  HANDLE h = console_out();
-  CONSOLE_SCREEN_BUFFER_INFO info;
-  if (!GetConsoleScreenBufferInfo(h, &info)) return;
-  DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
-  DWORD done = 0;
-  COORD origin = {0, 0};
-  FillConsoleOutputCharacterA(h, ' ', cells, origin, &done);
-  FillConsoleOutputAttribute(h, info.wAttributes, cells, origin, &done);
-  SetConsoleCursorPosition(h, origin);
+  if (!by_escapes(screen, "\x1b[H\x1b[2J\x1b[3J")) fill_cells(console_out(), 0, true);
 }
 
 void platform_set_colours(Writer& screen) {
   colours_set = true;
-  if (escapes) {
-    screen.put("\x1b[0;97;100m");
-    return;
-  }
-  screen.flush();
-  HANDLE h = console_out();
+  if (by_escapes(screen, "\x1b[0;97;100m")) return;
   const WORD bright_white_on_grey = BACKGROUND_INTENSITY | FOREGROUND_RED | FOREGROUND_GREEN |
                                     FOREGROUND_BLUE | FOREGROUND_INTENSITY;
-  SetConsoleTextAttribute(h, bright_white_on_grey);
-  fill_attributes(h, bright_white_on_grey);
+  SetConsoleTextAttribute(console_out(), bright_white_on_grey);
+  fill_cells(console_out(), bright_white_on_grey, false);
 }
 
 void platform_set_title(Writer&, std::string_view title) {
-  // The console's own call even where it takes escape sequences: the title
-  // has no place in the text, and some consoles (wine's) do not end a title
-  // sequence at BEL and would swallow the screen after it.
-  // The title is GBK; going through UTF-16 makes it right whatever the
-  // system's ANSI code page is.
-  wchar_t wide[256];
-  int n = title.size() < 255
-              ? MultiByteToWideChar(936, 0, title.data(), static_cast<int>(title.size()), wide, 255)
-              : 0;
-  if (n <= 0) return;
-  wide[n] = L'\0';
-  SetConsoleTitleW(wide);
+  // The console's own call even where it takes escape sequences: some
+  // consoles (wine's) do not end a title sequence at BEL. The title is GBK:
+  // through UTF-16 it is right whatever the system's ANSI code page is.
+  wchar_t wide[256] = {};
+  if (title.size() < 255 &&
+      MultiByteToWideChar(936, 0, title.data(), static_cast<int>(title.size()), wide, 255) > 0)
+    SetConsoleTitleW(wide);
 }
 
 void platform_reset_colours(Writer& screen) {
   colours_set = false;
-  if (escapes) {
-    screen.put("\x1b[0m");
-    return;
-  }
-  screen.flush();
-  SetConsoleTextAttribute(console_out(), old_attributes);
+  if (!by_escapes(screen, "\x1b[0m")) SetConsoleTextAttribute(console_out(), old_attributes);
 }
 
 // The console keeps its title itself: read at start, put back at exit.
@@ -299,10 +281,7 @@ int platform_create_temporary(const char* path) {
     // Text mode, so every line feed goes to disk as CR LF.
     int fd = _open(temporary_name, _O_WRONLY | _O_CREAT | _O_EXCL | _O_TEXT | _O_NOINHERIT,
                    _S_IREAD | _S_IWRITE);
-    if (fd >= 0) {
-      temporary_fd = fd;
-      return fd;
-    }
+    if (fd >= 0) return temporary_fd = fd;
     if (errno != EEXIST) break;
   }
   temporary_name[0] = '\0';
@@ -325,19 +304,16 @@ bool platform_close(int fd) {
 
 bool platform_put_in_place(const char* path) {
   if (temporary_name[0] == '\0') return false;
-  bool refused = fail_next[static_cast<int>(PlatformOp::put_in_place)];
-  fail_next[static_cast<int>(PlatformOp::put_in_place)] = false;
+  bool refused = std::exchange(fail_next[static_cast<int>(PlatformOp::put_in_place)], false);
   wchar_t from[MAX_PATH];
   wchar_t to[MAX_PATH];
   if (refused || !wide_name(temporary_name, from) || !wide_name(path, to)) return false;
   keep_what_was_set(to, from);
-  // Write-through: the call returns once the new name is on disk. A file that
-  // another program holds is tried again for a while.
-  for (DWORD start = GetTickCount();
-       !MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);) {
-    if (!held_by_another() || GetTickCount() - start >= kRetryMs) return false;
-    Sleep(10);
-  }
+  // Write-through: the call returns once the new name is on disk.
+  if (!retried([&] {
+        return MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+      }))
+    return false;
   temporary_name[0] = '\0';
   return true;
 }
@@ -355,14 +331,13 @@ void platform_remove_temporary() {
 int platform_open_for_reading(const char* path) {
   wchar_t name[MAX_PATH];
   if (!wide_name(path, name)) return -1;
-  HANDLE h;
-  for (DWORD start = GetTickCount();;) {
-    h = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h != INVALID_HANDLE_VALUE) break;
-    if (!held_by_another() || GetTickCount() - start >= kRetryMs) return -1;
-    Sleep(10);
-  }
+  HANDLE h = INVALID_HANDLE_VALUE;
+  if (!retried([&] {
+        h = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return h != INVALID_HANDLE_VALUE;
+      }))
+    return -1;
   if (GetFileType(h) != FILE_TYPE_DISK) {
     CloseHandle(h);
     return -1;
@@ -379,52 +354,39 @@ void platform_inject_failure(PlatformOp op) {
 // --- Text encodings --------------------------------------------------------------
 // Through the code pages UTF-8 and 936 (GBK), by way of UTF-16.
 
-#include <climits>
-#include <string>
-
 namespace {
 
 constexpr UINT kGbkCodePage = 936;
 
-// `in` decoded from `code_page`; false on bytes that are not of it.
-bool to_wide(UINT code_page, std::string_view in, std::wstring& out) {
+// `in`, of code page `from`, in code page `to` by way of UTF-16; false on
+// bytes not of `from` or a character `to` cannot hold: no best-fit stand-ins,
+// a name must come out as it was written.
+bool convert(UINT from, UINT to, std::string_view in, std::string& out) {
   out.clear();
   if (in.empty()) return true;
-  if (in.size() > INT_MAX) return false;
-  int size = static_cast<int>(in.size());
-  int n = MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, in.data(), size, nullptr, 0);
-  if (n <= 0) return false;
-  out.resize(static_cast<std::size_t>(n));
-  return MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, in.data(), size, out.data(), n) == n;
-}
-
-// `in` encoded in `code_page`; false on a character it cannot hold: no
-// best-fit stand-ins, a name must come out as it was written.
-bool from_wide(UINT code_page, const std::wstring& in, std::string& out) {
-  out.clear();
-  if (in.empty()) return true;
-  int size = static_cast<int>(in.size());
-  const bool utf8 = code_page == CP_UTF8;
-  DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+  if (in.size() > INT_MAX / 4) return false;
+  std::wstring wide(in.size(), L'\0');  // a unit a byte at most
+  int units =
+      MultiByteToWideChar(from, MB_ERR_INVALID_CHARS, in.data(), static_cast<int>(in.size()),
+                          wide.data(), static_cast<int>(wide.size()));
+  if (units <= 0) return false;
   BOOL defaulted = FALSE;
-  BOOL* used_default = utf8 ? nullptr : &defaulted;
-  int n = WideCharToMultiByte(code_page, flags, in.data(), size, nullptr, 0, nullptr, used_default);
-  if (n <= 0 || defaulted) return false;
-  out.resize(static_cast<std::size_t>(n));
-  n = WideCharToMultiByte(code_page, flags, in.data(), size, out.data(), n, nullptr, used_default);
-  return n == static_cast<int>(out.size()) && !defaulted;
+  out.resize(static_cast<std::size_t>(units) * 3);  // three bytes a unit at most
+  int n = WideCharToMultiByte(to, to == CP_UTF8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS,
+                              wide.data(), units, out.data(), static_cast<int>(out.size()), nullptr,
+                              to == CP_UTF8 ? nullptr : &defaulted);
+  out.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  return n > 0 && !defaulted;
 }
 
 }  // namespace
 
 bool platform_utf8_to_gbk(std::string_view utf8, std::string& gbk) {
-  std::wstring wide;
-  return to_wide(CP_UTF8, utf8, wide) && from_wide(kGbkCodePage, wide, gbk);
+  return convert(CP_UTF8, kGbkCodePage, utf8, gbk);
 }
 
 bool platform_gbk_to_utf8(std::string_view gbk, std::string& utf8) {
-  std::wstring wide;
-  return to_wide(kGbkCodePage, gbk, wide) && from_wide(CP_UTF8, wide, utf8);
+  return convert(kGbkCodePage, CP_UTF8, gbk, utf8);
 }
 
 std::string platform_message_codeset() {

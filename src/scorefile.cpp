@@ -82,14 +82,18 @@ void compose(const Student* head, int students, int courses, Writer& w) {
 // --- The file system ------------------------------------------------------------
 
 // Why a save did not happen.
+// The score file's Writer and Reader, made before main with their buffers,
+// so that no save or load ever waits on memory for them.
+Writer file_writer = Writer::to_fd(-1);
+Reader file_reader = Reader::from_fd(-1);
+
 enum class Saved { done, not_created, not_written };
 
 // Writes the class into a new temporary file and puts it in place of the score file.
 Saved save(const Student* head, int students, int courses, const char* path) {
   int fd = platform_create_temporary(path);
   if (fd < 0) return Saved::not_created;
-  // The file's Writer is made once, at the first save.
-  static Writer w = Writer::to_fd(-1);
+  Writer& w = file_writer;
   w.restart(fd);
   compose(head, students, courses, w);
   bool whole_on_disk = w.flush() && platform_flush_to_disk(fd);
@@ -193,8 +197,7 @@ Student* ReadfromFile(Student* head, int* students, int* courses) {
     line("\t\t\t打开student.txt失败");
     return head;
   }
-  // The file's Reader is made once, at the first load.
-  static Reader in = Reader::from_fd(-1);
+  Reader& in = file_reader;
   in.restart(fd);
   Student* loaded = nullptr;
   std::int32_t n = 0;
