@@ -143,6 +143,54 @@ constexpr std::size_t kKeptDigits = 200;
 // the kept digits: it stops growing there.
 constexpr std::int64_t kExponentBound = 100000000;
 
+// Typed scores repeat: a class of any size holds a few hundred different
+// texts (0 to 100 by tenths are 1001), so the conversion of each short text is
+// remembered and it goes through from_chars once. A text of at most 8
+// characters packs into one word, none of them into 0, which marks a free
+// slot; a text looks at a few slots from its own, and once they are all taken
+// by others it is converted every time.
+struct Remembered {
+  std::uint64_t text;
+  float value;
+};
+constexpr int kRememberedBits = 12;
+constexpr std::size_t kRememberedProbes = 4;
+Remembered remembered[(std::size_t{1} << kRememberedBits) + kRememberedProbes];
+
+// The slot of `key` (not 0): where it is, or a free one to put it in; null
+// when neither is among the slots it may take.
+Remembered* slot_of(std::uint64_t key) {
+  Remembered* slot = &remembered[(key * 0x9E3779B97F4A7C15u) >> (64 - kRememberedBits)];
+  for (std::size_t i = 0; i < kRememberedProbes; ++i, ++slot)
+    if (slot->text == key || slot->text == 0) return slot;
+  return nullptr;
+}
+
+// convert: v is the float nearest the decimal text [begin, end), one the
+// grammar below took with no leading '+', as strtof rounds. False, v unset,
+// when that is beyond the floats (too large or too small). `readable`: how
+// many bytes from begin may be read, at least the text's.
+bool convert(const char* begin, const char* end, std::size_t readable, float& v) {
+  auto length = static_cast<std::size_t>(end - begin);
+  std::uint64_t key = 0;
+  Remembered* slot = nullptr;
+  if (length <= sizeof key && readable >= sizeof key) {
+    // One load of eight bytes, and those past the text masked off.
+    std::memcpy(&key, begin, sizeof key);
+    const unsigned cut = 64 - 8 * static_cast<unsigned>(length);
+    key &= std::endian::native == std::endian::little ? ~std::uint64_t{0} >> cut
+                                                      : ~std::uint64_t{0} << cut;
+    slot = slot_of(key);
+    if (slot != nullptr && slot->text == key) {
+      v = slot->value;
+      return true;
+    }
+  }
+  if (std::from_chars(begin, end, v).ec == std::errc::result_out_of_range) return false;
+  if (slot != nullptr) *slot = {key, v};
+  return true;
+}
+
 // A decimal number as it is scanned, written down as the short text that
 // std::from_chars converts: its sign, its significant digits (the first not
 // 0) with the point where it was typed, and a power of ten for what the text
@@ -215,7 +263,7 @@ struct Decimal {
       end = std::to_chars(end, text + sizeof text, power).ptr;
     }
     float v = 0;
-    if (std::from_chars(text, end, v).ec == std::errc::result_out_of_range) {
+    if (!convert(text, end, sizeof text, v)) {
       // Too large or too small for a float: the first digit's place says which.
       auto first = static_cast<std::int64_t>(point ? whole : count) - 1 + scale + exponent;
       v = first >= 0 ? HUGE_VALF : 0.0f;
@@ -224,6 +272,111 @@ struct Decimal {
     return v;
   }
 };
+
+// The buffered characters of one value, at most `left` of them, scanned over
+// a plain pointer: the common case, where the whole value and the byte after
+// it are already read. Takes nothing from the Reader itself. short_of_input():
+// the scan looked past the buffered bytes while the input may bring more, so
+// that what it found does not hold.
+class Buffered {
+ public:
+  Buffered(const Reader& r, int width) : begin_(r.buf.data() + r.pos), at_(begin_) {
+    std::size_t n = r.end - r.pos;
+    more_ = r.fd >= 0 && !r.at_end;
+    if (width > 0 && static_cast<std::size_t>(width) <= n) {
+      n = static_cast<std::size_t>(width);
+      more_ = false;
+    }
+    end_ = begin_ + n;
+  }
+
+  // The character i places ahead, or -1 past the field or the buffered bytes.
+  int peek(std::size_t i) {
+    if (i < static_cast<std::size_t>(end_ - at_)) return static_cast<unsigned char>(at_[i]);
+    short_ = short_ || more_;
+    return -1;
+  }
+  void take(std::size_t k = 1) { at_ += k; }
+  const char* begin() const { return begin_; }
+  const char* at() const { return at_; }
+  std::size_t taken() const { return static_cast<std::size_t>(at_ - begin_); }
+  bool short_of_input() const { return short_; }
+
+ private:
+  const char* begin_;  // the value's first character
+  const char* at_;     // the next character
+  const char* end_;    // past the last buffered character of the field
+  bool more_;          // the input may go on past end_
+  bool short_ = false;
+};
+
+// What the scan over buffered bytes keeps of a number's digits, whose text
+// is converted where it stands: enough to tell a whole number of at most 9
+// digits, which is converted as the integer it is.
+struct Shape {
+  bool negative = false;
+  bool point = false;
+  std::size_t whole = 0;      // digits before the point
+  std::uint32_t integer = 0;  // their value, while at most 9
+
+  void sign(bool minus) { negative = minus; }
+  void integer_digit(int c) {
+    ++whole;
+    integer = integer * 10 + static_cast<unsigned>(c - '0');
+  }
+  void decimal_point() { point = true; }
+  void fraction_digit(int) {}
+};
+
+// What a scan found: no value (nothing taken), "inf" or "nan", or a number.
+enum class Scanned { none, special, number };
+
+// scan_float: the grammar of a decimal value, written once for both texts it
+// runs over (`Text`: peek, take) and both keepers of its digits (`Digits`):
+// an optional sign, digits with an optional point and fraction (a digit at
+// least), an exponent when it is complete ("12e" reads 12); with `specials`,
+// also "inf" and "nan", whose value goes to `special`. A number's digits go
+// to `digits`, its exponent (bounded) to `exponent`. Cannot fail.
+template <class Text, class Digits>
+Scanned scan_float(Text& f, Digits& digits, bool specials, float& special, std::int64_t& exponent) {
+  bool negative = f.peek(0) == '-';
+  std::size_t sign = negative || f.peek(0) == '+' ? 1 : 0;
+  if (specials) {
+    for (std::string_view word : {"inf", "nan"}) {
+      if (lower(f.peek(sign)) == word[0] && lower(f.peek(sign + 1)) == word[1] &&
+          lower(f.peek(sign + 2)) == word[2]) {
+        f.take(sign + 3);
+        float v = word == "inf" ? HUGE_VALF : std::nanf("");
+        special = negative ? -v : v;
+        return Scanned::special;
+      }
+    }
+  }
+  // At least one digit, before the point or just after it.
+  int first = f.peek(sign);
+  if (!is_digit(first) && !(first == '.' && is_digit(f.peek(sign + 1)))) return Scanned::none;
+  f.take(sign);
+  digits.sign(negative);
+  for (int c; is_digit(c = f.peek(0)); f.take()) digits.integer_digit(c);
+  if (f.peek(0) == '.') {
+    f.take();
+    digits.decimal_point();
+    for (int c; is_digit(c = f.peek(0)); f.take()) digits.fraction_digit(c);
+  }
+  // An exponent is taken only when it is complete: "12e" reads 12.
+  exponent = 0;
+  if (lower(f.peek(0)) == 'e') {
+    bool minus = f.peek(1) == '-';
+    std::size_t digits_at = minus || f.peek(1) == '+' ? 2 : 1;
+    if (is_digit(f.peek(digits_at))) {
+      f.take(digits_at);
+      for (int c; is_digit(c = f.peek(0)); f.take())
+        if (exponent < kExponentBound) exponent = exponent * 10 + (c - '0');
+      if (minus) exponent = -exponent;
+    }
+  }
+  return Scanned::number;
+}
 
 }  // namespace
 
@@ -247,46 +400,36 @@ Got read_int(Reader& in, std::int32_t& out, int width) {
 
 Got read_float(Reader& in, float& out, int width, bool specials) {
   if (!skip_space(in)) return Got::end;
-  Field f(in, width);
-  bool negative = f.peek(0) == '-';
-  std::size_t sign = negative || f.peek(0) == '+' ? 1 : 0;
-  if (specials) {
-    for (std::string_view word : {"inf", "nan"}) {
-      if (lower(f.peek(sign)) == word[0] && lower(f.peek(sign + 1)) == word[1] &&
-          lower(f.peek(sign + 2)) == word[2]) {
-        f.take(sign + 3);
-        float v = word == "inf" ? HUGE_VALF : std::nanf("");
-        out = negative ? -v : v;
-        return Got::value;
-      }
-    }
-  }
-  // At least one digit, before the point or just after it.
-  int first = f.peek(sign);
-  if (!is_digit(first) && !(first == '.' && is_digit(f.peek(sign + 1)))) return Got::bad;
-  f.take(sign);
-  Decimal d;
-  d.sign(negative);
-  for (int c; is_digit(c = f.peek(0)); f.take()) d.integer_digit(c);
-  if (f.peek(0) == '.') {
-    f.take();
-    d.decimal_point();
-    for (int c; is_digit(c = f.peek(0)); f.take()) d.fraction_digit(c);
-  }
-  // An exponent is taken only when it is complete: "12e" reads 12.
+  float v = 0;
   std::int64_t exponent = 0;
-  if (lower(f.peek(0)) == 'e') {
-    bool minus = f.peek(1) == '-';
-    std::size_t digits_at = minus || f.peek(1) == '+' ? 2 : 1;
-    if (is_digit(f.peek(digits_at))) {
-      f.take(digits_at);
-      for (int c; is_digit(c = f.peek(0)); f.take())
-        if (exponent < kExponentBound) exponent = exponent * 10 + (c - '0');
-      if (minus) exponent = -exponent;
+  // First over the buffered bytes, converting the text where it stands. When
+  // the value runs past them or beyond the floats, again through the Reader,
+  // keeping its digits compactly: a value of any length costs bounded memory.
+  Buffered b(in, width);
+  Shape shape;
+  Scanned got = scan_float(b, shape, specials, v, exponent);
+  bool done = !b.short_of_input();
+  if (done && got == Scanned::number) {
+    if (!shape.point && exponent == 0 && shape.whole <= 9) {
+      // At most 9 digits (every field of a saved file): the integer it is,
+      // whose conversion to float rounds as strtof does.
+      v = static_cast<float>(shape.integer);
+      if (shape.negative) v = -v;
+    } else {
+      const char* text = b.begin() + (*b.begin() == '+' ? 1 : 0);
+      auto readable = in.buf.size() - static_cast<std::size_t>(text - in.buf.data());
+      done = convert(text, b.at(), readable, v);
     }
   }
-  float v = d.value(exponent);
-  if (!specials && !std::isfinite(v)) return Got::bad;
+  if (done) {
+    in.advance(b.taken());
+  } else {
+    Field f(in, width);
+    Decimal d;
+    got = scan_float(f, d, specials, v, exponent);
+    if (got == Scanned::number) v = d.value(exponent);
+  }
+  if (got == Scanned::none || (!specials && !std::isfinite(v))) return Got::bad;
   out = v;
   return Got::value;
 }
