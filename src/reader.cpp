@@ -64,14 +64,14 @@ int lower(int c) {
   return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
 }
 
-// Skips white space; false when the input ends first. Goes over the buffered
-// bytes directly and reads more only when they run out.
-bool skip_space(Reader& in) {
+// skip_space's slow path: a run of white space, or one that ends the buffered
+// bytes. Goes over the buffered bytes directly and reads more only when they
+// run out.
+bool skip_space_run(Reader& in) {
   for (;;) {
     const char* p = in.buf.data() + in.pos;
     const char* end = in.buf.data() + in.end;
-    // Most values follow one space or line feed; the score file pads its
-    // fields with runs of spaces, which go eight at a time.
+    // The score file pads its fields with runs of spaces: eight at a time.
     while (p < end && is_space(static_cast<unsigned char>(*p))) {
       ++p;
       if constexpr (std::endian::native == std::endian::little) {
@@ -86,6 +86,20 @@ bool skip_space(Reader& in) {
     if (p < end) return true;
     if (in.peek() < 0) return false;
   }
+}
+
+// Skips white space; false when the input ends first. Most values follow one
+// space or line feed, with the value's first byte buffered after it.
+bool skip_space(Reader& in) {
+  if (in.end - in.pos >= 2) {
+    const char* p = in.buf.data() + in.pos;
+    bool one = is_space(static_cast<unsigned char>(p[0]));
+    if (!is_space(static_cast<unsigned char>(p[one ? 1 : 0]))) {
+      in.pos += one ? 1 : 0;
+      return true;
+    }
+  }
+  return skip_space_run(in);
 }
 
 // The characters of one value, at most `left` more of them, looked at through
@@ -153,7 +167,7 @@ struct Remembered {
   std::uint64_t text;
   float value;
 };
-constexpr int kRememberedBits = 12;
+constexpr int kRememberedBits = 11;
 constexpr std::size_t kRememberedProbes = 4;
 Remembered remembered[(std::size_t{1} << kRememberedBits) + kRememberedProbes];
 
@@ -398,18 +412,31 @@ Got read_int(Reader& in, std::int32_t& out, int width) {
   return Got::value;
 }
 
-Got read_float(Reader& in, float& out, int width, bool specials) {
-  if (!skip_space(in)) return Got::end;
+// read_float's slow path, after the white space: the value runs past the
+// buffered bytes or beyond the floats. Through the Reader, keeping the digits
+// compactly: a value of any length costs bounded memory.
+Got read_float_through(Reader& in, float& out, int width, bool specials) {
+  Field f(in, width);
+  Decimal d;
   float v = 0;
   std::int64_t exponent = 0;
-  // First over the buffered bytes, converting the text where it stands. When
-  // the value runs past them or beyond the floats, again through the Reader,
-  // keeping its digits compactly: a value of any length costs bounded memory.
+  Scanned got = scan_float(f, d, specials, v, exponent);
+  if (got == Scanned::number) v = d.value(exponent);
+  if (got == Scanned::none || (!specials && !std::isfinite(v))) return Got::bad;
+  out = v;
+  return Got::value;
+}
+
+Got read_float(Reader& in, float& out, int width, bool specials) {
+  if (!skip_space(in)) return Got::end;
+  // Over the buffered bytes, converting the text where it stands.
   Buffered b(in, width);
   Shape shape;
+  float v = 0;
+  std::int64_t exponent = 0;
   Scanned got = scan_float(b, shape, specials, v, exponent);
-  bool done = !b.short_of_input();
-  if (done && got == Scanned::number) {
+  if (b.short_of_input()) return read_float_through(in, out, width, specials);
+  if (got == Scanned::number) {
     if (!shape.point && exponent == 0 && shape.whole <= 9) {
       // At most 9 digits (every field of a saved file): the integer it is,
       // whose conversion to float rounds as strtof does.
@@ -418,18 +445,11 @@ Got read_float(Reader& in, float& out, int width, bool specials) {
     } else {
       const char* text = b.begin() + (*b.begin() == '+' ? 1 : 0);
       auto readable = in.buf.size() - static_cast<std::size_t>(text - in.buf.data());
-      done = convert(text, b.at(), readable, v);
+      if (!convert(text, b.at(), readable, v)) return read_float_through(in, out, width, specials);
     }
   }
-  if (done) {
-    in.advance(b.taken());
-  } else {
-    Field f(in, width);
-    Decimal d;
-    got = scan_float(f, d, specials, v, exponent);
-    if (got == Scanned::number) v = d.value(exponent);
-  }
   if (got == Scanned::none || (!specials && !std::isfinite(v))) return Got::bad;
+  in.advance(b.taken());
   out = v;
   return Got::value;
 }
