@@ -1,13 +1,14 @@
 // Input: the Reader's block buffer and the value grammar over it. The scan of
-// each kind of value decides where its text ends, asking the Reader for more
-// as it goes; the standard library turns a decimal text into a float.
+// each kind of value decides where its text ends, over the buffered bytes or
+// asking the Reader for more as it goes; decimal.h turns a decimal text into a
+// float.
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string_view>
 
+#include "decimal.h"
 #include "input.h"
 #include "output.h"
 #include "platform.h"
@@ -147,146 +148,6 @@ class Field {
   std::size_t seen_;  // characters from at_ that are buffered and in the field
 };
 
-// Significant digits of a decimal number that are kept exactly; the rest only
-// say whether they were all zeros. Floats and the points halfway between them
-// need at most about 115 significant digits, so the first 200 and one digit
-// standing for a non-zero rest round as the whole number does.
-constexpr std::size_t kKeptDigits = 200;
-
-// Beyond this the decimal exponent makes every float 0 or infinite, whatever
-// the kept digits: it stops growing there.
-constexpr std::int64_t kExponentBound = 100000000;
-
-// Typed scores repeat: a class of any size holds a few hundred different
-// texts (0 to 100 by tenths are 1001), so the conversion of each short text is
-// remembered and it goes through from_chars once. A text of at most 8
-// characters packs into one word, none of them into 0, which marks a free
-// slot; a text looks at a few slots from its own, and once they are all taken
-// by others it is converted every time.
-struct Remembered {
-  std::uint64_t text;
-  float value;
-};
-constexpr int kRememberedBits = 11;
-constexpr std::size_t kRememberedProbes = 4;
-Remembered remembered[(std::size_t{1} << kRememberedBits) + kRememberedProbes];
-
-// The slot of `key` (not 0): where it is, or a free one to put it in; null
-// when neither is among the slots it may take.
-Remembered* slot_of(std::uint64_t key) {
-  Remembered* slot = &remembered[(key * 0x9E3779B97F4A7C15u) >> (64 - kRememberedBits)];
-  for (std::size_t i = 0; i < kRememberedProbes; ++i, ++slot)
-    if (slot->text == key || slot->text == 0) return slot;
-  return nullptr;
-}
-
-// convert: v is the float nearest the decimal text [begin, end), one the
-// grammar below took with no leading '+', as strtof rounds. False, v unset,
-// when that is beyond the floats (too large or too small). `readable`: how
-// many bytes from begin may be read, at least the text's.
-bool convert(const char* begin, const char* end, std::size_t readable, float& v) {
-  auto length = static_cast<std::size_t>(end - begin);
-  std::uint64_t key = 0;
-  Remembered* slot = nullptr;
-  if (length <= sizeof key && readable >= sizeof key) {
-    // One load of eight bytes, and those past the text masked off.
-    std::memcpy(&key, begin, sizeof key);
-    const unsigned cut = 64 - 8 * static_cast<unsigned>(length);
-    key &= std::endian::native == std::endian::little ? ~std::uint64_t{0} >> cut
-                                                      : ~std::uint64_t{0} << cut;
-    slot = slot_of(key);
-    if (slot != nullptr && slot->text == key) {
-      v = slot->value;
-      return true;
-    }
-  }
-  if (std::from_chars(begin, end, v).ec == std::errc::result_out_of_range) return false;
-  if (slot != nullptr) *slot = {key, v};
-  return true;
-}
-
-// A decimal number as it is scanned, written down as the short text that
-// std::from_chars converts: its sign, its significant digits (the first not
-// 0) with the point where it was typed, and a power of ten for what the text
-// leaves out (leading zeros after the point, digits beyond the first 200).
-struct Decimal {
-  char text[kKeptDigits + 32];
-  std::size_t size = 0;  // characters written
-  bool negative = false;
-  std::size_t count = 0;      // significant digits written
-  std::size_t whole = 0;      // of them, those before the point
-  bool point = false;         // the point is written
-  bool rest_nonzero = false;  // a digit not written was not 0
-  std::int64_t scale = 0;     // the text's number times 10^scale is the value
-  std::uint32_t integer = 0;  // the digits before the point, while at most 9
-
-  void sign(bool minus) {
-    negative = minus;
-    if (minus) text[size++] = '-';
-  }
-  void integer_digit(int c) {
-    if (count == 0 && c == '0') return;
-    if (count < kKeptDigits) {
-      text[size++] = static_cast<char>(c);
-      ++count;
-      ++whole;
-      integer = integer * 10 + static_cast<unsigned>(c - '0');
-    } else {
-      rest_nonzero = rest_nonzero || c != '0';
-      ++scale;
-    }
-  }
-  void decimal_point() {
-    if (count > 0 && count < kKeptDigits) {
-      text[size++] = '.';
-      point = true;
-    }
-  }
-  void fraction_digit(int c) {
-    if (count == 0 && c == '0') {
-      --scale;
-    } else if (count < kKeptDigits) {
-      text[size++] = static_cast<char>(c);
-      ++count;
-      if (!point) --scale;
-    } else {
-      rest_nonzero = rest_nonzero || c != '0';
-    }
-  }
-
-  // The nearest float, as strtof rounds, times 10^exponent. Cannot fail:
-  // beyond the floats it gives what strtof gives, an infinity or a zero of
-  // the number's sign.
-  float value(std::int64_t exponent) {
-    // A whole number of at most 9 digits (every field of a saved file) is the
-    // integer it is: its conversion to float rounds as strtof does.
-    if (!point && scale == 0 && exponent == 0 && count <= 9) {
-      auto v = static_cast<float>(integer);
-      return negative ? -v : v;
-    }
-    if (count == 0) text[size++] = '0';
-    std::int64_t power = scale + exponent;
-    if (rest_nonzero) {
-      // One more digit, not 0, stands for the rest.
-      text[size++] = '1';
-      if (!point) --power;
-    }
-    char* end = text + size;
-    if (power != 0) {
-      *end++ = 'e';
-      end = std::to_chars(end, text + sizeof text, power).ptr;
-    }
-    float v = 0;
-    if (!convert(text, end, sizeof text, v)) {
-      // Too large or too small for a float: the first digit's place says which.
-      auto first = static_cast<std::int64_t>(point ? whole : count) - 1 + scale + exponent;
-      v = first >= 0 ? HUGE_VALF : 0.0f;
-      if (negative) v = -v;
-    }
-    return v;
-  }
-};
-
 // The buffered characters of one value, at most `left` of them, scanned over
 // a plain pointer: the common case, where the whole value and the byte after
 // it are already read. Takes nothing from the Reader itself. short_of_input():
@@ -392,6 +253,21 @@ Scanned scan_float(Text& f, Digits& digits, bool specials, float& special, std::
   return Scanned::number;
 }
 
+// read_float's slow path, after the white space: the value runs past the
+// buffered bytes or beyond the floats. Through the Reader, keeping the digits
+// compactly: a value of any length costs bounded memory.
+Got read_float_through(Reader& in, float& out, int width, bool specials) {
+  Field f(in, width);
+  Decimal d;
+  float v = 0;
+  std::int64_t exponent = 0;
+  Scanned got = scan_float(f, d, specials, v, exponent);
+  if (got == Scanned::number) v = d.value(exponent);
+  if (got == Scanned::none || (!specials && !std::isfinite(v))) return Got::bad;
+  out = v;
+  return Got::value;
+}
+
 }  // namespace
 
 Got read_int(Reader& in, std::int32_t& out, int width) {
@@ -409,21 +285,6 @@ Got read_int(Reader& in, std::int32_t& out, int width) {
   if (v > (negative ? kTwo31 : kTwo31 - 1)) return Got::bad;
   out = negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(v))
                  : static_cast<std::int32_t>(v);
-  return Got::value;
-}
-
-// read_float's slow path, after the white space: the value runs past the
-// buffered bytes or beyond the floats. Through the Reader, keeping the digits
-// compactly: a value of any length costs bounded memory.
-Got read_float_through(Reader& in, float& out, int width, bool specials) {
-  Field f(in, width);
-  Decimal d;
-  float v = 0;
-  std::int64_t exponent = 0;
-  Scanned got = scan_float(f, d, specials, v, exponent);
-  if (got == Scanned::number) v = d.value(exponent);
-  if (got == Scanned::none || (!specials && !std::isfinite(v))) return Got::bad;
-  out = v;
   return Got::value;
 }
 
@@ -445,7 +306,8 @@ Got read_float(Reader& in, float& out, int width, bool specials) {
     } else {
       const char* text = b.begin() + (*b.begin() == '+' ? 1 : 0);
       auto readable = in.buf.size() - static_cast<std::size_t>(text - in.buf.data());
-      if (!convert(text, b.at(), readable, v)) return read_float_through(in, out, width, specials);
+      if (!decimal_to_float(text, b.at(), readable, v))
+        return read_float_through(in, out, width, specials);
     }
   }
   if (got == Scanned::none || (!specials && !std::isfinite(v))) return Got::bad;
