@@ -148,11 +148,11 @@ class Field {
   std::size_t seen_;  // characters from at_ that are buffered and in the field
 };
 
-// The buffered characters of one value, at most `left` of them, scanned over
-// a plain pointer: the common case, where the whole value and the byte after
-// it are already read. Takes nothing from the Reader itself. short_of_input():
-// the scan looked past the buffered bytes while the input may bring more, so
-// that what it found does not hold.
+// The buffered characters of one value, at most `width` of them when width >
+// 0, scanned over a plain pointer: the common case, where the whole value and
+// the byte after it are already read. Takes nothing from the Reader itself.
+// short_of_input(): the scan looked past the buffered bytes while the input
+// may bring more, so that what it found does not hold.
 class Buffered {
  public:
   Buffered(const Reader& r, int width) : begin_(r.buf.data() + r.pos), at_(begin_) {
