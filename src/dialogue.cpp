@@ -1,5 +1,6 @@
 // The keyboard dialogue: prompt, read one value, and on a bad value complain
 // and ask again.
+#include <algorithm>
 #include <string>
 
 #include "input.h"
@@ -42,7 +43,7 @@ bool ask_name(char (&name)[12]) {
     if (length >= sizeof name) return Got::bad;
     // A zero byte would cut the name short, even to nothing, in every later
     // display and in the score file: no name holds one.
-    if (word.find('\0') != std::string::npos) return Got::bad;
+    if (std::find(word.begin(), word.end(), '\0') != word.end()) return Got::bad;
     word.copy(name, length);
     name[length] = '\0';
     return Got::value;

@@ -1,13 +1,14 @@
 // Input: the Reader's block buffer and the value grammar over it. The scan of
-// each kind of value decides where its text ends, asking the Reader for more
-// as it goes; the standard library turns a decimal text into a float.
+// each kind of value decides where its text ends, over the buffered bytes or
+// asking the Reader for more as it goes; decimal.h turns a decimal text into a
+// float.
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string_view>
 
+#include "decimal.h"
 #include "input.h"
 #include "output.h"
 #include "platform.h"
@@ -64,14 +65,14 @@ int lower(int c) {
   return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
 }
 
-// Skips white space; false when the input ends first. Goes over the buffered
-// bytes directly and reads more only when they run out.
-bool skip_space(Reader& in) {
+// skip_space's slow path: a run of white space, or one that ends the buffered
+// bytes. Goes over the buffered bytes directly and reads more only when they
+// run out.
+bool skip_space_run(Reader& in) {
   for (;;) {
     const char* p = in.buf.data() + in.pos;
     const char* end = in.buf.data() + in.end;
-    // Most values follow one space or line feed; the score file pads its
-    // fields with runs of spaces, which go eight at a time.
+    // The score file pads its fields with runs of spaces: eight at a time.
     while (p < end && is_space(static_cast<unsigned char>(*p))) {
       ++p;
       if constexpr (std::endian::native == std::endian::little) {
@@ -86,6 +87,20 @@ bool skip_space(Reader& in) {
     if (p < end) return true;
     if (in.peek() < 0) return false;
   }
+}
+
+// Skips white space; false when the input ends first. Most values follow one
+// space or line feed, with the value's first byte buffered after it.
+bool skip_space(Reader& in) {
+  if (in.end - in.pos >= 2) {
+    const char* p = in.buf.data() + in.pos;
+    bool one = is_space(static_cast<unsigned char>(p[0]));
+    if (!is_space(static_cast<unsigned char>(p[one ? 1 : 0]))) {
+      in.pos += one ? 1 : 0;
+      return true;
+    }
+  }
+  return skip_space_run(in);
 }
 
 // The characters of one value, at most `left` more of them, looked at through
@@ -133,97 +148,125 @@ class Field {
   std::size_t seen_;  // characters from at_ that are buffered and in the field
 };
 
-// Significant digits of a decimal number that are kept exactly; the rest only
-// say whether they were all zeros. Floats and the points halfway between them
-// need at most about 115 significant digits, so the first 200 and one digit
-// standing for a non-zero rest round as the whole number does.
-constexpr std::size_t kKeptDigits = 200;
-
-// Beyond this the decimal exponent makes every float 0 or infinite, whatever
-// the kept digits: it stops growing there.
-constexpr std::int64_t kExponentBound = 100000000;
-
-// A decimal number as it is scanned, written down as the short text that
-// std::from_chars converts: its sign, its significant digits (the first not
-// 0) with the point where it was typed, and a power of ten for what the text
-// leaves out (leading zeros after the point, digits beyond the first 200).
-struct Decimal {
-  char text[kKeptDigits + 32];
-  std::size_t size = 0;  // characters written
-  bool negative = false;
-  std::size_t count = 0;      // significant digits written
-  std::size_t whole = 0;      // of them, those before the point
-  bool point = false;         // the point is written
-  bool rest_nonzero = false;  // a digit not written was not 0
-  std::int64_t scale = 0;     // the text's number times 10^scale is the value
-  std::uint32_t integer = 0;  // the digits before the point, while at most 9
-
-  void sign(bool minus) {
-    negative = minus;
-    if (minus) text[size++] = '-';
-  }
-  void integer_digit(int c) {
-    if (count == 0 && c == '0') return;
-    if (count < kKeptDigits) {
-      text[size++] = static_cast<char>(c);
-      ++count;
-      ++whole;
-      integer = integer * 10 + static_cast<unsigned>(c - '0');
-    } else {
-      rest_nonzero = rest_nonzero || c != '0';
-      ++scale;
+// The buffered characters of one value, at most `width` of them when width >
+// 0, scanned over a plain pointer: the common case, where the whole value and
+// the byte after it are already read. Takes nothing from the Reader itself.
+// short_of_input(): the scan looked past the buffered bytes while the input
+// may bring more, so that what it found does not hold.
+class Buffered {
+ public:
+  Buffered(const Reader& r, int width) : begin_(r.buf.data() + r.pos), at_(begin_) {
+    std::size_t n = r.end - r.pos;
+    more_ = r.fd >= 0 && !r.at_end;
+    if (width > 0 && static_cast<std::size_t>(width) <= n) {
+      n = static_cast<std::size_t>(width);
+      more_ = false;
     }
-  }
-  void decimal_point() {
-    if (count > 0 && count < kKeptDigits) {
-      text[size++] = '.';
-      point = true;
-    }
-  }
-  void fraction_digit(int c) {
-    if (count == 0 && c == '0') {
-      --scale;
-    } else if (count < kKeptDigits) {
-      text[size++] = static_cast<char>(c);
-      ++count;
-      if (!point) --scale;
-    } else {
-      rest_nonzero = rest_nonzero || c != '0';
-    }
+    end_ = begin_ + n;
   }
 
-  // The nearest float, as strtof rounds, times 10^exponent. Cannot fail:
-  // beyond the floats it gives what strtof gives, an infinity or a zero of
-  // the number's sign.
-  float value(std::int64_t exponent) {
-    // A whole number of at most 9 digits (every field of a saved file) is the
-    // integer it is: its conversion to float rounds as strtof does.
-    if (!point && scale == 0 && exponent == 0 && count <= 9) {
-      auto v = static_cast<float>(integer);
-      return negative ? -v : v;
-    }
-    if (count == 0) text[size++] = '0';
-    std::int64_t power = scale + exponent;
-    if (rest_nonzero) {
-      // One more digit, not 0, stands for the rest.
-      text[size++] = '1';
-      if (!point) --power;
-    }
-    char* end = text + size;
-    if (power != 0) {
-      *end++ = 'e';
-      end = std::to_chars(end, text + sizeof text, power).ptr;
-    }
-    float v = 0;
-    if (std::from_chars(text, end, v).ec == std::errc::result_out_of_range) {
-      // Too large or too small for a float: the first digit's place says which.
-      auto first = static_cast<std::int64_t>(point ? whole : count) - 1 + scale + exponent;
-      v = first >= 0 ? HUGE_VALF : 0.0f;
-      if (negative) v = -v;
-    }
-    return v;
+  // The character i places ahead, or -1 past the field or the buffered bytes.
+  int peek(std::size_t i) {
+    if (i < static_cast<std::size_t>(end_ - at_)) return static_cast<unsigned char>(at_[i]);
+    short_ = short_ || more_;
+    return -1;
   }
+  void take(std::size_t k = 1) { at_ += k; }
+  const char* begin() const { return begin_; }
+  const char* at() const { return at_; }
+  std::size_t taken() const { return static_cast<std::size_t>(at_ - begin_); }
+  bool short_of_input() const { return short_; }
+
+ private:
+  const char* begin_;  // the value's first character
+  const char* at_;     // the next character
+  const char* end_;    // past the last buffered character of the field
+  bool more_;          // the input may go on past end_
+  bool short_ = false;
 };
+
+// What the scan over buffered bytes keeps of a number's digits, whose text
+// is converted where it stands: enough to tell a whole number of at most 9
+// digits, which is converted as the integer it is.
+struct Shape {
+  bool negative = false;
+  bool point = false;
+  std::size_t whole = 0;      // digits before the point
+  std::uint32_t integer = 0;  // their value, while at most 9
+
+  void sign(bool minus) { negative = minus; }
+  void integer_digit(int c) {
+    ++whole;
+    integer = integer * 10 + static_cast<unsigned>(c - '0');
+  }
+  void decimal_point() { point = true; }
+  void fraction_digit(int) {}
+};
+
+// What a scan found: no value (nothing taken), "inf" or "nan", or a number.
+enum class Scanned { none, special, number };
+
+// scan_float: the grammar of a decimal value, written once for both texts it
+// runs over (`Text`: peek, take) and both keepers of its digits (`Digits`):
+// an optional sign, digits with an optional point and fraction (a digit at
+// least), an exponent when it is complete ("12e" reads 12); with `specials`,
+// also "inf" and "nan", whose value goes to `special`. A number's digits go
+// to `digits`, its exponent (bounded) to `exponent`. Cannot fail.
+template <class Text, class Digits>
+Scanned scan_float(Text& f, Digits& digits, bool specials, float& special, std::int64_t& exponent) {
+  bool negative = f.peek(0) == '-';
+  std::size_t sign = negative || f.peek(0) == '+' ? 1 : 0;
+  if (specials) {
+    for (std::string_view word : {"inf", "nan"}) {
+      if (lower(f.peek(sign)) == word[0] && lower(f.peek(sign + 1)) == word[1] &&
+          lower(f.peek(sign + 2)) == word[2]) {
+        f.take(sign + 3);
+        float v = word == "inf" ? HUGE_VALF : std::nanf("");
+        special = negative ? -v : v;
+        return Scanned::special;
+      }
+    }
+  }
+  // At least one digit, before the point or just after it.
+  int first = f.peek(sign);
+  if (!is_digit(first) && !(first == '.' && is_digit(f.peek(sign + 1)))) return Scanned::none;
+  f.take(sign);
+  digits.sign(negative);
+  for (int c; is_digit(c = f.peek(0)); f.take()) digits.integer_digit(c);
+  if (f.peek(0) == '.') {
+    f.take();
+    digits.decimal_point();
+    for (int c; is_digit(c = f.peek(0)); f.take()) digits.fraction_digit(c);
+  }
+  // An exponent is taken only when it is complete: "12e" reads 12.
+  exponent = 0;
+  if (lower(f.peek(0)) == 'e') {
+    bool minus = f.peek(1) == '-';
+    std::size_t digits_at = minus || f.peek(1) == '+' ? 2 : 1;
+    if (is_digit(f.peek(digits_at))) {
+      f.take(digits_at);
+      for (int c; is_digit(c = f.peek(0)); f.take())
+        if (exponent < kExponentBound) exponent = exponent * 10 + (c - '0');
+      if (minus) exponent = -exponent;
+    }
+  }
+  return Scanned::number;
+}
+
+// read_float's slow path, after the white space: the value runs past the
+// buffered bytes or beyond the floats. Through the Reader, keeping the digits
+// compactly: a value of any length costs bounded memory.
+Got read_float_through(Reader& in, float& out, int width, bool specials) {
+  Field f(in, width);
+  Decimal d;
+  float v = 0;
+  std::int64_t exponent = 0;
+  Scanned got = scan_float(f, d, specials, v, exponent);
+  if (got == Scanned::number) v = d.value(exponent);
+  if (got == Scanned::none || (!specials && !std::isfinite(v))) return Got::bad;
+  out = v;
+  return Got::value;
+}
 
 }  // namespace
 
@@ -247,46 +290,28 @@ Got read_int(Reader& in, std::int32_t& out, int width) {
 
 Got read_float(Reader& in, float& out, int width, bool specials) {
   if (!skip_space(in)) return Got::end;
-  Field f(in, width);
-  bool negative = f.peek(0) == '-';
-  std::size_t sign = negative || f.peek(0) == '+' ? 1 : 0;
-  if (specials) {
-    for (std::string_view word : {"inf", "nan"}) {
-      if (lower(f.peek(sign)) == word[0] && lower(f.peek(sign + 1)) == word[1] &&
-          lower(f.peek(sign + 2)) == word[2]) {
-        f.take(sign + 3);
-        float v = word == "inf" ? HUGE_VALF : std::nanf("");
-        out = negative ? -v : v;
-        return Got::value;
-      }
-    }
-  }
-  // At least one digit, before the point or just after it.
-  int first = f.peek(sign);
-  if (!is_digit(first) && !(first == '.' && is_digit(f.peek(sign + 1)))) return Got::bad;
-  f.take(sign);
-  Decimal d;
-  d.sign(negative);
-  for (int c; is_digit(c = f.peek(0)); f.take()) d.integer_digit(c);
-  if (f.peek(0) == '.') {
-    f.take();
-    d.decimal_point();
-    for (int c; is_digit(c = f.peek(0)); f.take()) d.fraction_digit(c);
-  }
-  // An exponent is taken only when it is complete: "12e" reads 12.
+  // Over the buffered bytes, converting the text where it stands.
+  Buffered b(in, width);
+  Shape shape;
+  float v = 0;
   std::int64_t exponent = 0;
-  if (lower(f.peek(0)) == 'e') {
-    bool minus = f.peek(1) == '-';
-    std::size_t digits_at = minus || f.peek(1) == '+' ? 2 : 1;
-    if (is_digit(f.peek(digits_at))) {
-      f.take(digits_at);
-      for (int c; is_digit(c = f.peek(0)); f.take())
-        if (exponent < kExponentBound) exponent = exponent * 10 + (c - '0');
-      if (minus) exponent = -exponent;
+  Scanned got = scan_float(b, shape, specials, v, exponent);
+  if (b.short_of_input()) return read_float_through(in, out, width, specials);
+  if (got == Scanned::number) {
+    if (!shape.point && exponent == 0 && shape.whole <= 9) {
+      // At most 9 digits (every field of a saved file): the integer it is,
+      // whose conversion to float rounds as strtof does.
+      v = static_cast<float>(shape.integer);
+      if (shape.negative) v = -v;
+    } else {
+      const char* text = b.begin() + (*b.begin() == '+' ? 1 : 0);
+      auto readable = in.buf.size() - static_cast<std::size_t>(text - in.buf.data());
+      if (!decimal_to_float(text, b.at(), readable, v))
+        return read_float_through(in, out, width, specials);
     }
   }
-  float v = d.value(exponent);
-  if (!specials && !std::isfinite(v)) return Got::bad;
+  if (got == Scanned::none || (!specials && !std::isfinite(v))) return Got::bad;
+  in.advance(b.taken());
   out = v;
   return Got::value;
 }

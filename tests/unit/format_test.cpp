@@ -267,24 +267,59 @@ class ReadChecker {
   long failures_ = 0;
 };
 
-TEST(ReadFloat, EveryScoreAsStrtofReadsIt) {
-  ReadChecker c;
+// Every score from -100 to 1000 with up to two decimals, as people type them.
+std::vector<std::string> every_score() {
+  std::vector<std::string> scores;
   char text[32];
-  // Every score from -100 to 1000 with up to two decimals, as people type them.
   for (int t = -10000; t <= 100000; ++t) {
     const char* sign = t < 0 ? "-" : "";
     int a = std::abs(t);
     std::snprintf(text, sizeof text, "%s%d.%02d", sign, a / 100, a % 100);
-    c.check(text);
+    scores.push_back(text);
     if (a % 10 == 0) {
       std::snprintf(text, sizeof text, "%s%d.%d", sign, a / 100, a % 100 / 10);
-      c.check(text);
+      scores.push_back(text);
     }
   }
+  return scores;
+}
+
+TEST(ReadFloat, EveryScoreAsStrtofReadsIt) {
+  ReadChecker c;
+  for (const std::string& text : every_score()) c.check(text);
   for (const char* t : {"0", "-0", "+0", "-0.0", "+85.5", "100", ".5", "5.", "-.25", "007.50",
                         "0000000000000000000000001", "1.000000000000000000000001"}) {
     c.check(t);
   }
+}
+
+// Scores typed one after another, as a class is entered: the same texts come
+// again and again, each one of a few characters, with others close by.
+TEST(ReadFloat, ScoresTypedOneAfterAnotherAsStrtofReadsThem) {
+  std::vector<std::string> scores = every_score();
+  for (int t = 0; t <= 1000; t += 7) {
+    scores.push_back("+" + std::to_string(t / 10) + "." + std::to_string(t % 10));
+    scores.push_back(std::to_string(t) + "e-1");
+    scores.push_back("0" + std::to_string(t));
+  }
+  std::string typed;
+  for (int round = 0; round < 2; ++round)
+    for (const std::string& text : scores) typed += text + (text.size() % 2 ? " " : "\n");
+  Reader in = Reader::from_string(typed);
+  long failures = 0;
+  for (int round = 0; round < 2; ++round) {
+    for (const std::string& text : scores) {
+      float ours = -12345.0f;
+      ASSERT_EQ(read_float(in, ours), Got::value) << text;
+      float theirs = std::strtof(text.c_str(), nullptr);
+      if (bits_of(ours) != bits_of(theirs) && ++failures <= 10)
+        ADD_FAILURE() << '"' << text << "\" in round " << round << ": read " << ours << ", strtof "
+                      << theirs;
+    }
+  }
+  EXPECT_EQ(failures, 0);
+  float none = 0;
+  EXPECT_EQ(read_float(in, none), Got::end);
 }
 
 TEST(ReadFloat, NumbersOfEveryShapeAsStrtofReadsThem) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "capture.h"
 #include "console.h"
@@ -131,11 +132,10 @@ TEST(ReadFloat, DecimalNumbersAsScanfTakesThem) {
   }
 }
 
-// Numbers of hundreds of digits are read without being held whole; they must
-// still round exactly as the C library rounds the whole text.
-TEST(ReadFloat, LongNumbersRoundAsTheWholeText) {
+// Numbers of hundreds of digits, and some that only the digits far out decide.
+std::vector<std::string> long_numbers() {
   const std::string zeros(300, '0');
-  const std::string cases[] = {
+  return {
       // 16777217 lies halfway between two floats: a non-zero digit far out
       // rounds it up, none leaves the tie, which goes to the even one.
       "16777217." + zeros + "1",
@@ -158,7 +158,12 @@ TEST(ReadFloat, LongNumbersRoundAsTheWholeText) {
       "7.00649232162408535461864791644958065640130970938257885878534141944895541342930300743319094"
       "1810607910156250001e-46",
   };
-  for (const std::string& text : cases) {
+}
+
+// Numbers of hundreds of digits are read without being held whole; they must
+// still round exactly as the C library rounds the whole text.
+TEST(ReadFloat, LongNumbersRoundAsTheWholeText) {
+  for (const std::string& text : long_numbers()) {
     SCOPED_TRACE(text);
     Reader in = Reader::from_string(text + " next");
     float v = 0;
@@ -166,6 +171,31 @@ TEST(ReadFloat, LongNumbersRoundAsTheWholeText) {
     float whole = std::strtof(text.c_str(), nullptr);
     EXPECT_EQ(std::memcmp(&v, &whole, sizeof v), 0) << v << " vs " << whole;
     EXPECT_EQ(rest(in), " next");
+  }
+}
+
+// The same long numbers cut by the end of the first block read from a file,
+// so that they are read on through the Reader with only their significant
+// digits kept.
+TEST(ReadFloat, LongNumbersRunningPastTheBlockRoundAsTheWholeText) {
+  TempDir dir;
+  for (const std::string& text : long_numbers()) {
+    const float whole = std::strtof(text.c_str(), nullptr);
+    for (std::size_t in_first : {std::size_t{1}, text.size() / 2, text.size() - 1}) {
+      SCOPED_TRACE(text + ", the first block ends after " + std::to_string(in_first) + " bytes");
+      const std::string path = dir.file("long");
+      write_file(path, std::string(Reader::kBlock - in_first, ' ') + text + " 2.5\n");
+      int fd = open(path.c_str(), O_RDONLY);
+      ASSERT_GE(fd, 0);
+      Reader in = Reader::from_fd(fd);
+      float v = 0;
+      float next = 0;
+      EXPECT_EQ(read_float(in, v), Got::value);
+      EXPECT_EQ(read_float(in, next), Got::value);
+      close(fd);
+      EXPECT_EQ(std::memcmp(&v, &whole, sizeof v), 0) << v << " vs " << whole;
+      EXPECT_EQ(next, 2.5f);
+    }
   }
 }
 
