@@ -75,7 +75,8 @@ float Decimal::value(std::int64_t exponent) {
     end = std::to_chars(end, text + sizeof text, power).ptr;
   }
   float v = 0;
-  if (!decimal_to_float(text, end, sizeof text, v)) {
+  // Only the text's own bytes may be read: the rest of `text` was never written.
+  if (!decimal_to_float(text, end, static_cast<std::size_t>(end - text), v)) {
     // Too large or too small for a float: the first digit's place says which.
     auto first = static_cast<std::int64_t>(point ? whole : count) - 1 + scale + exponent;
     v = first >= 0 ? HUGE_VALF : 0.0f;
