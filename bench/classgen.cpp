@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // classgen: writes a class of N students and C courses, for the benchmarks,
 // in the two forms the program reads:
 //   - an entry script for standard input: choice 1, the two counts, then one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // student_bench: runs the built program on generated classes and measures each
 // operation: wall time, CPU time, throughput and peak memory, and how each
 // figure grows from one class size to the next.

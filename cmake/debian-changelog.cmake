@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Turns CHANGELOG.md into a changelog in Debian's format, for the package's
 # /usr/share/doc/student/changelog.gz:
 #   cmake -DIN=CHANGELOG.md -DOUT=FILE -DPACKAGE=NAME -DMAINTAINER="Name <mail>" -P debian-changelog.cmake

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Export and import: the checks a CSV file must pass before anything is
 // written, and the rows an exported class becomes.
 #include "convert.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Between the score file's class and CSV: the export of a loaded class, and
 // the import of a CSV file into records that the score file's save writes.
 // Every text in and out of these functions is UTF-8 except the records'

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // student-csv: the score file to CSV and back, for a teacher's spreadsheets.
 //   student-csv export [--encoding utf-8|gbk] [-o OUT] [FILE]
 //   student-csv import [--encoding utf-8|gbk] [-o OUT] IN.csv

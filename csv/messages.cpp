@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The texts of the companion command. They are UTF-8 here and converted on
 // the way out (see in_encoding).
 #include "messages.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every text the companion command shows, in one place, and the way they
 // reach the user: in UTF-8 or GBK, as the console or the locale asks.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The CSV reader and writer. The reader keeps one rule of its own beyond
 // RFC 4180: spaces around an unquoted cell are not part of it, since people
 // type them after commas and no score or name begins or ends with one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CSV as spreadsheets write it (RFC 4180): a reader that keeps where each row
 // began, for messages, and a writer that quotes only where it must.
 #pragma once

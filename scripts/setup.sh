@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by the other scripts: installs what the build needs on a fresh
 # Debian machine, then knows where the builds go.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by the scripts that run the Windows build: a wine of the project's
 # own beside that build (no dialogs, no debug chatter), with one wine server
 # kept up while the script runs so each start of the program is quick.

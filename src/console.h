@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console layer, by concern: output (the Writer and the number texts),
 // input (the Reader, the value grammar, the keyboard dialogue) and the screen
 // vocabulary with the terminal commands.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decimal texts to floats: the remembered conversions of short texts, and the
 // short text that stands for a long number.
 #include "decimal.h"

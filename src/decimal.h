@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decimal texts to floats: std::from_chars converts, correctly rounded; the
 // conversions of short texts are remembered; a number longer than the input's
 // buffer is kept as a short text of its significant digits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard dialogue: prompt, read one value, and on a bad value complain
 // and ask again.
 #include <algorithm>

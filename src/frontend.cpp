@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console front end: the menu screen and the main loop that dispatches
 // each choice.
 #include <cstdint>

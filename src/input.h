@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Input: the Reader, a fixed block of bytes read from a descriptor; the one
 // value reader over it, one path per kind of value; and the keyboard dialogue.
 #pragma once

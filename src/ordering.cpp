@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ordering: the four orderings of the record list, by relinking alone. No
 // record is copied, moved or changed except for its `next` link.
 #include <cstring>

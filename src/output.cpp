@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Output: the Writer and the number texts.
 #include "output.h"
 

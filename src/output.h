@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Output: the Writer, a fixed buffer of bytes on its way to a descriptor, and
 // the number texts it writes, each exactly as printf would.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform layer: everything the program asks of the operating system.
 //
 // One implementation per system, platform_posix.cpp and platform_windows.cpp;

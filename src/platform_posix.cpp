@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform layer on POSIX systems: system calls, escape sequences for the
 // terminal, and the score file's save by fsync and rename.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform layer on Windows: the C runtime's descriptors, the console's
 // UTF-16 output, its escape sequences where the console takes them and its
 // own calls where it does not, and the score file's save by _commit and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Input: the Reader's block buffer and the value grammar over it. The scan of
 // each kind of value decides where its text ends, over the buffered bytes or
 // asking the Reader for more as it goes; decimal.h turns a decimal text into a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Records: the record list and the entry of a whole class from the keyboard.
 #include <algorithm>
 #include <new>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reports: the listing, the searches, the totals and the score-band statistics.
 //
 // Scores, totals and averages are single precision: every sum and every

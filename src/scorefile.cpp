@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The score file "student.txt": its writer and its reader.
 //
 // The file is a header "<students>\t<courses>\n" and one line per record of

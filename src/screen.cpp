@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen vocabulary and the terminal commands.
 #include "screen.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen vocabulary: the pieces every screen is built from, and the
 // terminal commands, written only when standard output is a terminal so that
 // piped output holds the program's texts alone. None can fail: what the

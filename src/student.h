@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The map of the program: the record, the list, and one line per operation.
 //
 // The whole state is one class of students: a singly linked list of `Student`

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Records that cannot be allocated. Every record comes from the nothrow
 // operator new (new_record); this executable replaces it with one that a test
 // can make fail, and keeps a table of the blocks it handed out that are still

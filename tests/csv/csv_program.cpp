@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "csv_program.h"
 
 #include <fcntl.h>

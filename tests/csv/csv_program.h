@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the built student-csv as a user would: with arguments, in a given
 // directory, collecting standard output and standard error apart.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Choice 1: the count dialogue and the records, seen through the listing.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main loop as a user meets it: the menu screen, quitting, invalid choices.
 #include <gtest/gtest.h>
 

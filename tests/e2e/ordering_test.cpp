@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Choices 4 to 7 as a user meets them: the heading, then the listing of the
 // class in its new order, which stays for every later choice.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reports as a user meets them: the listing, the searches, the totals and
 // the score-band statistics, typed at the menu of the built program.
 #include <gtest/gtest.h>

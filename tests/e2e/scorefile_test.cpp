@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Choices 12 and 13 as a user meets them: the file saving writes, the screens
 // of both, and that neither a failed save nor a failed load loses anything.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Standard streams that another program left non-blocking: input that comes
 // slowly is waited for, and output that is read slowly waits for room. The
 // session must come out exactly as it does from a file to a file.

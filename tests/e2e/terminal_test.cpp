@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // On a terminal the program clears the screen, sets the colours and the window
 // title with escape sequences, each at its place, and leaves the terminal as
 // it found it, also when interrupted; piped output never holds one (the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The operations run in-process in the order the input says, on one class,
 // with the rest of the input as the keyboard; after every operation the class
 // is checked whole: the list holds exactly the student count of records (none

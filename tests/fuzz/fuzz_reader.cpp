@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The value reader, on arbitrary bytes: every kind of value, with and without a
 // field width, read again and again to the end of the input as the callers do
 // (a bad value drops the rest of its line). The first byte picks the kind and

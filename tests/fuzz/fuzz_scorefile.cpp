@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The score-file reader on arbitrary file bytes, over a class already in
 // memory. Either the load succeeds, giving a whole list that the counts
 // describe, or it fails and the class in memory and its counts stay as they

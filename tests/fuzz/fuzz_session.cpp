@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole session: arbitrary bytes as standard input to the real main loop,
 // with the screen and keyboard pointed at strings, in a temporary directory.
 //

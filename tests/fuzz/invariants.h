@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every fuzz target checks after each input, and the directory it runs in.
 // A broken invariant prints what broke and aborts, which libFuzzer reports as a
 // crash with the input that caused it.

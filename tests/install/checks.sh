@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by the install and package tests: the checks of an installed tree
 # and of the command users type. Each failed check is counted in $failures and
 # said on standard error; the caller exits non-zero when any failed.

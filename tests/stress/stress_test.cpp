@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Large and hostile inputs to the built program: it must end well, in bounded
 // time, with memory near the size of what it holds.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs operations in-process against a typed-in keyboard and a captured screen.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gbk.h"
 
 #include <iconv.h>

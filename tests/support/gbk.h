@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Expected texts are written in UTF-8 so a reader can review them; the
 // program speaks GBK. These convert between the two.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Record lists built and checked in tests.
 #pragma once
 

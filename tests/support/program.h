@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the built program as a user would: in a fresh directory, with the
 // given standard input, and collects its bytes.
 #pragma once

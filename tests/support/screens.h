@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's screens as a user reads them, in UTF-8, with tabs and line
 // feeds written out. Compare with gbk(...) of these.
 #pragma once

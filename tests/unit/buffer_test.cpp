@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console's buffers: output leaves a full buffer at a time and arrives
 // whole and in order; input read from a descriptor in blocks gives exactly
 // the values that the same text gives in one piece, wherever a block ends.

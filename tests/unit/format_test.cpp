@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Numbers as text, both ways, against the C library: the Writer writes every
 // number exactly as printf's "%.0f", "%.2f", "%d" and "%12s" would, and the
 // value reader reads every score exactly as strtof (and so scanf's "%f") would.

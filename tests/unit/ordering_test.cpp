@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The four orderings: the same records relinked, in exactly the order each
 // promises (stable by total and name, equal numbers reversed, NaN totals fixed).
 #include <gtest/gtest.h>

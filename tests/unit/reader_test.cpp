@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one value reader: what each kind of read takes, what it leaves in the
 // input, and what it refuses.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The record list: entry from the keyboard and the blank lists for loading.
 #include <gtest/gtest.h>
 

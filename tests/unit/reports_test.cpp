@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reports in-process: the record line, the totals and what they store,
 // and the score bands, on lists built in the test.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The score file in-process: what loading stores, what it refuses, and that
 // every class that saving accepts comes back as it was written.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // student-csv export: score files, hand-made and saved by the program, to
 // exact CSV bytes; the files it refuses; and the round trip through a
 // spreadsheet, which must give what the program's own load and save give.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // student-csv import as a teacher meets it: CSV files as spreadsheets write
 // them and the exact "student.txt" each gives; bad files, each with its
 // message and nothing written.

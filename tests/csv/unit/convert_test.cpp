@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pieces under export and import: UTF-8 checks, the conversions between
 // UTF-8 and GBK, values as the CSV shows them, the score file's 12 columns,
 // and the messages in the user's encoding.

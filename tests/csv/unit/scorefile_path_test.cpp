@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The score file by path, as the companion command uses it: what a load
 // hands back or refuses, and that a failed save keeps the old file and
 // leaves nothing behind.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The CSV reader and writer: files as spreadsheets write them, the rows and
 // cells they hold, and the places a malformed file is reported at.
 #include "table.h"
