@@ -34,21 +34,6 @@ const std::vector<std::string>& command() {
   return words;
 }
 
-// CRLF as LF, after checking that every line feed came with its carriage return.
-std::string lf_line_ends(const std::string& bytes, const char* what) {
-  std::string out;
-  bool reported = false;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
-    if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r') && !reported) {
-      ADD_FAILURE() << what << ": a line feed without a carriage return at byte " << i;
-      reported = true;
-    }
-    out.push_back(bytes[i]);
-  }
-  return out;
-}
-
 }  // namespace
 
 bool csv_windows_build() {

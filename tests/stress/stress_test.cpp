@@ -42,6 +42,17 @@ std::string random_bytes(std::size_t n, std::uint32_t seed) {
   return out;
 }
 
+// The entry of a class of n records of three courses, as typed: choice 1,
+// the counts, then one record a line.
+std::string million_typed(int n) {
+  std::string typed = "1\n" + std::to_string(n) + " 3\n";
+  typed.reserve(40u * static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i)
+    typed += std::to_string(i) + " S" + std::to_string(i % 99991) + " " + std::to_string(i % 101) +
+             " 72.5 -3\n";
+  return typed;
+}
+
 std::size_t count_lines(const std::string& s) {
   std::size_t n = 0;
   for (char c : s) n += c == '\n';
@@ -53,11 +64,7 @@ std::size_t count_lines(const std::string& s) {
 // the size of the records, the loaded class and the one it replaces together.
 TEST(Stress, AMillionRecordsEnteredSavedAndLoaded) {
   constexpr int kStudents = 1000000;
-  std::string typed = "1\n" + std::to_string(kStudents) + " 3\n";
-  typed.reserve(40u * kStudents);
-  for (int i = 0; i < kStudents; ++i)
-    typed += std::to_string(i) + " S" + std::to_string(i % 99991) + " " + std::to_string(i % 101) +
-             " 72.5 -3\n";
+  std::string typed = million_typed(kStudents);
   typed += "12\n13\n0\n";
 
   auto start = std::chrono::steady_clock::now();
@@ -337,11 +344,7 @@ bool save_under_way(const std::string& dir, pid_t pid) {
 // that signal.
 TEST(Stress, ASaveInterruptedByASignalLeavesNothingBehind) {
   constexpr int kStudents = 1000000;
-  std::string typed = "1\n" + std::to_string(kStudents) + " 3\n";
-  typed.reserve(40u * kStudents);
-  for (int i = 0; i < kStudents; ++i)
-    typed += std::to_string(i) + " S" + std::to_string(i % 99991) + " " + std::to_string(i % 101) +
-             " 72.5 -3\n";
+  std::string typed = million_typed(kStudents);
   typed += "12\n0\n";
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal));

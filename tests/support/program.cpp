@@ -169,22 +169,6 @@ std::vector<char*> argv_of(const std::vector<std::string>& words) {
   return argv;
 }
 
-// The Windows runtime's CRLF line ends as LF, after checking that every line
-// feed came with its carriage return (the first one that did not fails the test).
-std::string lf_line_ends(const std::string& bytes, const char* what) {
-  std::string out;
-  bool reported = false;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
-    if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r') && !reported) {
-      ADD_FAILURE() << what << ": a line feed without a carriage return at byte " << i;
-      reported = true;
-    }
-    out.push_back(bytes[i]);
-  }
-  return out;
-}
-
 // The peak resident memory of a running child in KiB (its VmHWM), once it
 // runs the program: before exec it still counts the pages it shares with the
 // test, as getrusage's maximum does ever after. 0 when it cannot be read.
@@ -520,4 +504,20 @@ Outcome expect_session(const std::string& typed, const std::string& shown) {
   EXPECT_EQ(o.status, 0);
   EXPECT_TRUE(SameBytes(o.out, gbk(shown)));
   return o;
+}
+
+// The Windows runtime's CRLF line ends as LF, after checking that every line
+// feed came with its carriage return (the first one that did not fails the test).
+std::string lf_line_ends(const std::string& bytes, const char* what) {
+  std::string out;
+  bool reported = false;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+    if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r') && !reported) {
+      ADD_FAILURE() << what << ": a line feed without a carriage return at byte " << i;
+      reported = true;
+    }
+    out.push_back(bytes[i]);
+  }
+  return out;
 }

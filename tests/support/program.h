@@ -139,3 +139,8 @@ Outcome run_on_terminal(const std::vector<Keys>& session);
 // Types `typed` (UTF-8, typed as GBK) into the program in a new directory and
 // expects exit status 0 and exactly `shown` (UTF-8) on the screen.
 Outcome expect_session(const std::string& typed, const std::string& shown);
+
+// lf_line_ends: the Windows runtime's CRLF line ends as LF, after checking that
+// every line feed came with its carriage return (the first one that did not
+// fails the test, naming `what`).
+std::string lf_line_ends(const std::string& bytes, const char* what);
