@@ -75,6 +75,9 @@ void platform_start() {
   // A closed output pipe must not kill the program mid-save; write errors are
   // handled where they matter.
   std::signal(SIGPIPE, SIG_IGN);
+  // A file-size limit likewise: the write that meets it fails with EFBIG and
+  // the save reports it, keeping the old file and the class in memory.
+  std::signal(SIGXFSZ, SIG_IGN);
   output_is_terminal = ::isatty(1) != 0;
   struct sigaction action {};
   action.sa_handler = on_interruption;
