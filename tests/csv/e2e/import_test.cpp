@@ -69,6 +69,15 @@ INSTANTIATE_TEST_SUITE_P(
         // total is the single-precision sum of the unrounded scores.
         GoodCase{"WpsGbkWithoutTotal", gbk("学号,姓名,语文,数学,英语\r\n101,李四,85.4,90.4,78\r\n"),
                  "1\t3\n" + row({"101", "李四", "85", "90", "78", "254", "85"})},
+        // A whole GBK class list: its text grows by half on the way to UTF-8.
+        GoodCase{"GbkClassOfChineseNames",
+                 gbk("学号,姓名,语文,数学,总分\r\n101,欧阳晓明,85,91,176\r\n"
+                     "102,司马相如,60,70,130\r\n103,诸葛孔明,70,80,150\r\n"
+                     "104,王小明,90,94,184\r\n"),
+                 "4\t2\n" + row({"101", "欧阳晓明", "85", "91", "176", "88"}) +
+                     row({"102", "司马相如", "60", "70", "130", "65"}) +
+                     row({"103", "诸葛孔明", "70", "80", "150", "75"}) +
+                     row({"104", "王小明", "90", "94", "184", "92"})},
         // LibreOffice in a European locale: semicolons and decimal commas.
         GoodCase{"LibreOfficeSemicolons",
                  "学号;姓名;课程1;课程2;总分;平均分\n101;Wang;85,5;90;175,5;87,75\n",

@@ -55,6 +55,28 @@ TEST(Encodings, Utf8AndGbkBothWays) {
   EXPECT_EQ(empty, "");
 }
 
+// Chinese text grows by half from GBK to UTF-8 and shrinks by a third back:
+// long texts of it, whole class lists, convert in full both ways.
+TEST(Encodings, LongChineseTextsBothWays) {
+  std::string names;
+  for (const char* name : {"欧阳晓明", "司马相如", "王小明", "张三", "诸葛孔明", "李"})
+    names += name;
+  std::string all_chinese;
+  for (int i = 0; i < 300; ++i) all_chinese += names;
+  std::string class_list = "学号,姓名,语文,数学,英语,总分,平均分\r\n";
+  for (int i = 0; i < 40; ++i)
+    class_list += std::to_string(100 + i) + ",欧阳晓明" + std::to_string(i) + ",85.5,九十,78\r\n";
+  for (const std::string& utf8 : {names, all_chinese, class_list}) {
+    SCOPED_TRACE(utf8.substr(0, 40));
+    std::string g;
+    ASSERT_TRUE(platform_utf8_to_gbk(utf8, g));
+    EXPECT_TRUE(g == gbk(utf8)) << "GBK of " << utf8.size() << " bytes of UTF-8 differs";
+    std::string back;
+    ASSERT_TRUE(platform_gbk_to_utf8(g, back));
+    EXPECT_TRUE(back == utf8) << "UTF-8 of " << g.size() << " bytes of GBK differs";
+  }
+}
+
 TEST(Encodings, RefuseWhatTheOtherSideCannotHold) {
   std::string out;
   EXPECT_FALSE(platform_utf8_to_gbk("A😀", out));        // no GBK for it
