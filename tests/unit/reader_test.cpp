@@ -44,6 +44,12 @@ TEST(ReadInt, TakesTheNumberAndLeavesTheRest) {
       {"2147483647", 0, Got::value, 2147483647, ""},
       {"-2147483648", 0, Got::value, INT32_MIN, ""},
       {"-0", 0, Got::value, 0, ""},
+      // The 32-bit bound exactly, however many zeros lead.
+      {"-2147483647", 0, Got::value, -2147483647, ""},
+      {"+2147483647 ", 0, Got::value, 2147483647, " "},
+      {"00000000002147483647", 0, Got::value, 2147483647, ""},
+      {"-00000000002147483648\n", 0, Got::value, INT32_MIN, "\n"},
+      {"-21474836480", 11, Got::value, INT32_MIN, "0"},
       // The score file's 12-character fields.
       {"000000000101x", 12, Got::value, 101, "x"},
       {"-00000000007 ", 12, Got::value, -7, " "},
@@ -66,6 +72,20 @@ TEST(ReadInt, RefusesWhatIsNoNumberOrDoesNotFit) {
   const IntCase cases[] = {
       {"2147483648", 0, Got::bad, 0, ""},
       {"-2147483649", 0, Got::bad, 0, ""},
+      {"2147483649", 0, Got::bad, 0, ""},
+      {"+2147483648", 0, Got::bad, 0, ""},
+      // Ten times a bound: one more digit after a magnitude of exactly 2^31.
+      {"-21474836480", 0, Got::bad, 0, ""},
+      {"-21474836480 5", 12, Got::bad, 0, " 5"},
+      {"21474836470", 0, Got::bad, 0, ""},
+      {"21474836480", 0, Got::bad, 0, ""},
+      {"-214748364800000", 0, Got::bad, 0, ""},
+      {"00000000002147483648", 0, Got::bad, 0, ""},
+      {"-00000000002147483649", 0, Got::bad, 0, ""},
+      // 2^32 and around it: a magnitude kept in 32 bits would wrap round.
+      {"4294967296", 0, Got::bad, 0, ""},
+      {"-4294967296", 0, Got::bad, 0, ""},
+      {"4294967297", 0, Got::bad, 0, ""},
       {"99999999999999999999999999 1", 0, Got::bad, 0, " 1"},
       // 2^64 + 5: a magnitude kept in 64 bits would wrap round to 5.
       {"18446744073709551621", 0, Got::bad, 0, ""},
