@@ -8,12 +8,16 @@
 // released and the previous list and counts stay: a load is refused, an entry
 // reads the rest of its class without keeping it and says it is out of memory.
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
 #include <string>
+#include <thread>
 
 #include "capture.h"
 #include "gbk.h"
@@ -131,6 +135,85 @@ TEST(OutOfMemory, AnEntryThatCannotAllocateLeavesTheClassAndCounts) {
     EXPECT_EQ(live_count, 0) << "records left behind";
     EXPECT_TRUE(SameBytes(console.output(), gbk(expected)));
   }
+}
+
+// The screen on a pseudo-terminal for the length of a scope, so that the
+// terminal commands are written as on a user's terminal, and the keyboard
+// typed in; what the terminal receives is read as it comes.
+class TerminalScreen {
+ public:
+  explicit TerminalScreen(std::string typed)
+      : saved_screen_(std::move(screen())), saved_keyboard_(std::move(keyboard())) {
+    if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) {
+      ADD_FAILURE() << "openpty failed";
+      return;
+    }
+    termios t;
+    tcgetattr(slave_, &t);
+    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // the bytes as written
+    tcsetattr(slave_, TCSANOW, &t);
+    screen() = Writer::to_fd(slave_);
+    keyboard() = Reader::from_string(std::move(typed));
+    keyboard().flush_first = &screen();
+    reader_ = std::thread([this] {
+      char buf[4096];
+      for (long n; (n = read(master_, buf, sizeof buf)) > 0;)
+        received_.append(buf, static_cast<std::size_t>(n));
+    });
+  }
+  ~TerminalScreen() {
+    finish();
+    screen() = std::move(saved_screen_);
+    keyboard() = std::move(saved_keyboard_);
+  }
+  TerminalScreen(const TerminalScreen&) = delete;
+  TerminalScreen& operator=(const TerminalScreen&) = delete;
+
+  // Everything the terminal received; the screen is closed after it.
+  std::string received() {
+    finish();
+    return received_;
+  }
+
+ private:
+  void finish() {
+    if (slave_ < 0) return;
+    screen().flush();
+    close(slave_);  // the reader then meets the end
+    slave_ = -1;
+    if (reader_.joinable()) reader_.join();
+    close(master_);
+  }
+
+  Writer saved_screen_;
+  Reader saved_keyboard_;
+  int master_ = -1;
+  int slave_ = -1;
+  std::thread reader_;
+  std::string received_;
+};
+
+// On a terminal, an entry that could not be kept leaves its message on the
+// screen: the next menu follows it without a clear, where a kept entry has one.
+TEST(OutOfMemory, TheMessageStaysOnTheTerminal) {
+  namespace t = screens::terminal;
+  const std::string title_menu = t::title + menu();
+  const std::string expected =
+      t::save_title + t::colours + title_menu + t::clear + entry_heading() + screens::indent +
+      screens::indent + screens::indent + t::clear +  // the kept class
+      title_menu + t::clear + entry_heading() + screens::indent + screens::indent +
+      screens::indent + screens::indent + "\t\t\t内存不足!\n" +      // no clear here
+      title_menu + t::clear + listing("\t\t\t5\tOld\t70\t0\t0\n") +  // the old class
+      title_menu + t::clear + farewell() + t::reset + t::restore_title;
+  std::string received;
+  {
+    TerminalScreen terminal("1 1 1 5 Old 70\n1 1 2\n77 Zed 55 66\n11\n0\n");
+    FailAfter limit(1);  // the old record alone
+    ASSERT_EQ(run_program(), 0);
+    received = terminal.received();
+  }
+  EXPECT_EQ(live_count, 0) << "records left behind";
+  EXPECT_TRUE(SameBytes(received, gbk(expected)));
 }
 
 TEST(OutOfMemory, ConstructFunctionsReleaseWhatTheyBuilt) {
