@@ -59,6 +59,21 @@ TEST(Entry, ClassesAsTyped) {
   }
 }
 
+// A student count below 1 is kept as typed and gives an empty list, which
+// replaces the class entered before: the listing shows nothing and the save
+// writes the header alone, with the new counts.
+TEST(Entry, ACountBelowOneEmptiesTheClassBefore) {
+  const std::string saved = "\n\n\n" + sep + "\t\t\t输出成功!\n" + sep;
+  for (const char* count : {"0", "-4"}) {
+    SCOPED_TRACE(count);
+    const std::string typed = "1 2 1\n1 A 5\n2 B 6\n1\n" + std::string(count) + "\n3\n11\n12\n0\n";
+    Outcome o =
+        expect_session(typed, menu() + entry_heading() + indents(6) + menu() + entry_heading() +
+                                  menu() + "\n\n\n" + menu() + saved + menu() + farewell());
+    EXPECT_EQ(o.score_file, std::string(count) + "\t3\n");
+  }
+}
+
 TEST(Entry, MoreStudentsThanThePromptSuggests) {
   std::string typed = "1 35 1\n";
   std::string shown;
