@@ -137,6 +137,27 @@ TEST(OutOfMemory, AnEntryThatCannotAllocateLeavesTheClassAndCounts) {
   }
 }
 
+// The end of input after an entry ran out of memory abandons the entry as
+// ever: the records it had built are released once, at the failure, and no
+// line about memory is shown; the menu then meets the end and quits.
+TEST(OutOfMemory, TheInputEndingAfterTheFailureReleasesNothingTwice) {
+  const std::string second_class = "1 4 1\n77 Zed 55\n78 Yu 56\n79 Xi 57\n80 Wu";
+  for (long built : {1L, 2L, 3L}) {  // records of the second class built before the failure
+    SCOPED_TRACE(built);
+    Console console("1 1 1 5 Old 70\n" + second_class);
+    {
+      FailAfter limit(1 + built);  // the old record, then these
+      ASSERT_EQ(run_program(), 0);
+    }
+    EXPECT_EQ(live_count, 0) << "records left behind";
+    std::string shown = menu() + entry_heading();
+    for (int i = 0; i < 3; ++i) shown += screens::indent;
+    shown += menu() + entry_heading();
+    for (int i = 0; i < 4 * 3; ++i) shown += screens::indent;  // the last read meets the end
+    EXPECT_TRUE(SameBytes(console.output(), gbk(shown + menu() + farewell())));
+  }
+}
+
 // The screen on a pseudo-terminal for the length of a scope, so that the
 // terminal commands are written as on a user's terminal, and the keyboard
 // typed in; what the terminal receives is read as it comes.
