@@ -200,6 +200,7 @@ TEST(CommandLine, UsageErrorsExitWithTwo) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{}, "student-csv: 缺少命令 (export 或 import)"},
       {{"frob"}, "student-csv: 未知的命令: \"frob\""},
+      {{"frob\x7F\x1b[2J"}, "student-csv: 未知的命令: \"frob\\x7F\\x1B[2J\""},
       {{"--frob"}, "student-csv: 未知的选项: \"--frob\""},
       {{"export", "--bogus"}, "student-csv: 未知的选项: \"--bogus\""},
       {{"export", "-o"}, "student-csv: 选项-o缺少参数"},

@@ -85,6 +85,14 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"QuotedNamesWithCommasAndQuotes", "101,\"Li,X\",80\r\n102,\"O\"\"Neil\",70\r\n",
                  "2\t1\n" + row({"101", "Li,X", "80", "80", "80"}) +
                      row({"102", "O\"Neil", "70", "70", "70"})},
+        // A tab is the delimiter there, never a blank around a cell.
+        GoodCase{"TabsWithQuotedNames",
+                 "学号\t姓名\t课程1\r\n101\t\"Li,X\"\t80\r\n102\t \"O\"\"Neil\" \t70\r\n",
+                 "2\t1\n" + row({"101", "Li,X", "80", "80", "80"}) +
+                     row({"102", "O\"Neil", "70", "70", "70"})},
+        // A decimal comma wherever the comma is not the delimiter.
+        GoodCase{"TabsWithDecimalCommas", "学号\t姓名\t课程1\t课程2\n101\tWang\t85,4\t90,6\n",
+                 "1\t2\n" + row({"101", "Wang", "85", "91", "176", "88"})},
         GoodCase{"TabsAndEnglishHeadingInAnyCase",
                  "Number\tName\tMath\tTOTAL\tAverage\r\n1\tA\t50\t51\t0\r\n",
                  "1\t1\n" + row({"1", "A", "50", "51", "51"})},
@@ -187,6 +195,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"NameWithLineEnd", "1,\"Li\nXiao\",5\n",
                 "class.csv:1:2: 姓名含有空白: \"Li\\x0AXiao\"\n"},
         BadCase{"NameWithControl", "1,A\x01,5\n", "class.csv:1:2: 姓名含有控制字符: \"A\\x01\"\n"},
+        BadCase{"NameWithDelete", "1,A\x7F,5\n", "class.csv:1:2: 姓名含有控制字符: \"A\\x7F\"\n"},
+        BadCase{"NameEmptyBetweenTabs", "学号\t姓名\t课程1\n1\t\t5\n", "class.csv:2:2: 姓名为空\n"},
         BadCase{"NameTooLong", "1,abcdefghijkl,5\n",
                 "class.csv:1:2: 姓名超过11字节(GBK): \"abcdefghijkl\"\n"},
         BadCase{"NameOfSixChineseCharacters", "1,一二三四五六,5\n",
@@ -194,6 +204,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"NameGbkCannotHold", "1,A😀,5\n",
                 "class.csv:1:2: 姓名含有GBK无法表示的字符: \"A😀\"\n"},
         BadCase{"RowShort", "1,A,5,6\n2,B,7\n", "class.csv:2:4: 成绩个数与第1行不同\n"},
+        // A short row may leave out only the average: each of its other
+        // cells is missing at the column where it should stand.
+        BadCase{"RowShortOfItsTotal", "学号,姓名,课程1,总分,平均分\n1,A,5,5,5\n2,B,6\n",
+                "class.csv:3:4: 成绩个数与第1行不同\n"},
+        BadCase{"RowShortOfAScoreAfterItsTotal", "学号,姓名,总分,课程1,课程2\n1,A,9,4\n",
+                "class.csv:2:5: 成绩个数与第1行不同\n"},
+        BadCase{"RowShortOfAScoreAfterTheAverage", "学号,姓名,课程1,平均分,课程2\n1,A,5,5\n",
+                "class.csv:2:5: 成绩个数与第1行不同\n"},
+        BadCase{"RowOfANumberAlone", "学号,姓名,课程1\n1,A,5\n2\n",
+                "class.csv:3:2: 成绩个数与第1行不同\n"},
         BadCase{"RowLong", "学号,姓名,课程1\n1,A,5\n\n2,B,7,8\n",
                 "class.csv:4:4: 成绩个数与第1行不同: \"8\"\n"},
         BadCase{"SevenScores", "1,A,1,2,3,4,5,6,7\n", "class.csv:1:9: 成绩多于6门\n"},
@@ -223,6 +243,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "1,A,5\n2,B\xFF,6\n",
                 "class.csv:2: 不是GBK文本\n",
                 {"--encoding", "gbk"}},
+        // A byte-order mark makes the file UTF-8: a GBK line is not UTF-8.
+        BadCase{"AMarkMakesItUtf8", kBom + "1,A,5\n" + gbk("2,张三,6\n3,李四,7\n"),
+                "class.csv:2: 不是UTF-8文本\n"},
         BadCase{"NeitherUtf8NorGbk", "1,A,5\n2,\xFF\xFF,6\n",
                 "class.csv:2: 既不是UTF-8文本也不是GBK文本\n"}),
     [](const auto& p) { return std::string(p.param.what); });
