@@ -7,6 +7,9 @@
 #   student_need [COMMAND:PACKAGE | /FILE:PACKAGE | PACKAGE]...
 # student_gtest is the one the tests need.
 student_gtest=/usr/include/gtest/gtest.h:libgtest-dev
+# student_locales: the locale sources from which student-csv's tests make a
+# GBK locale of their own (localedef), to see the messages in a GBK locale.
+student_locales=/usr/share/i18n/charmaps/GBK.gz:locales
 student_need() {
   local missing=()
   command -v cmake >/dev/null || missing+=(cmake)

@@ -41,7 +41,8 @@ bool csv_windows_build() {
   return program.size() >= 4 && program.compare(program.size() - 4, 4, ".exe") == 0;
 }
 
-CsvOutcome run_csv(const TempDir& dir, const std::vector<std::string>& args) {
+CsvOutcome run_csv(const TempDir& dir, const std::vector<std::string>& args,
+                   const std::vector<std::string>& environment) {
   const std::string base = dir.path() + "/../" + fs::path(dir.path()).filename().string();
   const std::string out_path = base + ".stdout";
   const std::string err_path = base + ".stderr";
@@ -62,6 +63,10 @@ CsvOutcome run_csv(const TempDir& dir, const std::vector<std::string>& args) {
     dup2(out, 1);
     dup2(err, 2);
     setenv("LC_ALL", "C.UTF-8", 1);
+    for (const std::string& assignment : environment) {
+      std::size_t eq = assignment.find('=');
+      setenv(assignment.substr(0, eq).c_str(), assignment.substr(eq + 1).c_str(), 1);
+    }
     execvp(argv[0], argv.data());
     _exit(127);
   }
@@ -90,6 +95,29 @@ CsvOutcome run_csv(const TempDir& dir, const std::vector<std::string>& args) {
   unlink(out_path.c_str());
   unlink(err_path.c_str());
   return o;
+}
+
+std::vector<std::string> gbk_locale() {
+  static const TempDir locales;
+  static const bool made = [] {
+    const std::string target = locales.file("zh_CN.GBK");
+    pid_t pid = fork();
+    if (pid == 0) {
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      execlp("localedef", "localedef", "-i", "zh_CN", "-f", "GBK", target.c_str(), nullptr);
+      _exit(127);
+    }
+    int status = 0;
+    if (pid > 0) waitpid(pid, &status, 0);
+    // localedef exits 1 on mere warnings; the locale is there all the same.
+    return fs::exists(target + "/LC_CTYPE");
+  }();
+  if (!made)
+    ADD_FAILURE() << "no GBK locale: localedef -i zh_CN -f GBK failed (its sources come with the "
+                     "Debian package locales, which scripts/test installs)";
+  return {"LOCPATH=" + locales.path(), "LC_ALL=zh_CN.GBK"};
 }
 
 std::string message(const std::string& utf8) {

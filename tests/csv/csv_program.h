@@ -28,8 +28,15 @@ struct CsvOutcome {
 };
 
 // Runs the command in `dir` with `args`, in the C.UTF-8 locale, with empty
-// standard input.
-CsvOutcome run_csv(const TempDir& dir, const std::vector<std::string>& args);
+// standard input; `environment` (NAME=VALUE each) is set over that.
+CsvOutcome run_csv(const TempDir& dir, const std::vector<std::string>& args,
+                   const std::vector<std::string>& environment = {});
+
+// The environment of a user whose locale is Chinese in GBK (zh_CN.GBK), made
+// once per test process with localedef from the system's locale sources (the
+// Debian package locales) into a directory of its own: the system's locales
+// are left as they are. A locale that cannot be made fails the test.
+std::vector<std::string> gbk_locale();
 
 // The messages the command writes for `utf8` text: UTF-8 under the tests'
 // locale, GBK from the Windows build (a character GBK cannot hold as "?").

@@ -222,6 +222,22 @@ TEST(CommandLine, UsageErrorsExitWithTwo) {
   }
 }
 
+// In a GBK locale the help and the messages are in GBK, as the user reads them.
+TEST(CommandLine, TheLocalesEncodingInHelpAndMessages) {
+  TempDir dir;
+  CsvOutcome help = run_csv(dir, {"--help"});
+  CsvOutcome help_gbk = run_csv(dir, {"--help"}, gbk_locale());
+  EXPECT_EQ(help_gbk.status, 0);
+  EXPECT_EQ(help_gbk.err, "");
+  EXPECT_NE(help_gbk.out.find(gbk("成功时退出状态为0, 出错为1, 用法错误为2。")), std::string::npos);
+  // The Windows build writes GBK to its console whatever the locale.
+  EXPECT_TRUE(SameBytes(help_gbk.out, csv_windows_build() ? help.out : gbk(help.out)));
+  CsvOutcome usage = run_csv(dir, {"frob"}, gbk_locale());
+  EXPECT_EQ(usage.status, 2);
+  EXPECT_TRUE(
+      SameBytes(usage.err, gbk("student-csv: 未知的命令: \"frob\"\n用法见 student-csv --help\n")));
+}
+
 TEST(CommandLine, HelpAndVersion) {
   TempDir dir;
   CsvOutcome help = run_csv(dir, {"--help"});
