@@ -28,7 +28,7 @@ void record_line(const Student& s, int courses) {
   w.put("\t\t\t");
   w.put_int(s.num);
   w.put('\t');
-  w.put(s.name);
+  put_name(s.name);
   w.put('\t');
   for (int j = 0; j < courses_in_use(courses); ++j) {
     w.put_fixed(s.score[j], 0);

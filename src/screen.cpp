@@ -41,6 +41,18 @@ void say_bad_input() {
   line("\t\t\t输入有误!");
 }
 
+void put_name(std::string_view name) {
+  Writer& w = screen();
+  if (!on_terminal()) {
+    w.put(name);
+    return;
+  }
+  for (char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    w.put(byte < 0x20 || byte == 0x7F ? '?' : c);
+  }
+}
+
 void clear_screen() {
   if (on_terminal()) platform_clear_screen(screen());
 }

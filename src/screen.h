@@ -16,6 +16,10 @@ inline void indent() {
   screen().put("\t\t\t");
 }
 void say_bad_input();  // the line "\t\t\t输入有误!"
+// put_name: a record's name, its bytes as they are; but a terminal is shown
+// each control byte (0x01-0x1F, 0x7F, never part of a GBK character) as "?",
+// so that a name read from a file cannot drive it.
+void put_name(std::string_view name);
 
 void clear_screen();
 void set_colours();    // grey background, bright white text

@@ -433,13 +433,15 @@ Outcome run_program(const std::string& input, const std::optional<std::string>& 
   return run_in(dir, input);
 }
 
-Outcome run_on_terminal(const std::vector<Keys>& session) {
+Outcome run_on_terminal(const std::vector<Keys>& session,
+                        const std::optional<std::string>& score_file) {
   if (windows_build()) {
     ADD_FAILURE() << "the Windows build cannot run on a pseudo-terminal; "
                      "start the test with SKIP_UNLESS_TERMINAL()";
     return {};
   }
   TempDir dir;
+  if (score_file) write_file(dir.file("student.txt"), *score_file);
   // Echo and output processing are turned off before the program starts, so
   // the bytes read back are exactly the ones it wrote.
   int master = -1;

@@ -129,12 +129,14 @@ struct Keys {
   std::string typed;
 };
 
-// Runs the program on a pseudo-terminal (echo and output processing off),
-// typing each of `session` once its prompt is on screen; returns everything
-// the terminal received. A prompt that is not on screen within a few seconds
+// Runs the program on a pseudo-terminal (echo and output processing off), in
+// a new directory that holds `score_file` as "student.txt" when given, typing
+// each of `session` once its prompt is on screen; returns everything the
+// terminal received. A prompt that is not on screen within a few seconds
 // fails the test (its keys are then typed all the same). Native builds only: a
 // test that calls it starts with SKIP_UNLESS_TERMINAL().
-Outcome run_on_terminal(const std::vector<Keys>& session);
+Outcome run_on_terminal(const std::vector<Keys>& session,
+                        const std::optional<std::string>& score_file = std::nullopt);
 
 // Types `typed` (UTF-8, typed as GBK) into the program in a new directory and
 // expects exit status 0 and exactly `shown` (UTF-8) on the screen.
