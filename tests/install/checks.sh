@@ -51,13 +51,17 @@ student_check_command() {
   [ "$status" -eq 0 ] || fail "--help: exit status $status"
   grep -qF '用法：student [--help | --version]' "$work/help" && grep -qF 'man student' "$work/help" &&
     grep -qF '102 列' "$work/help" || fail "--help does not give the usage, the width and the manual"
-  # In a GBK locale the help is in GBK, as the program's texts are there.
-  mkdir "$work/gbk-locale"
-  printf '#!/bin/sh\necho GBK\n' >"$work/gbk-locale/locale"
-  chmod +x "$work/gbk-locale/locale"
-  PATH="$work/gbk-locale:$PATH" "$command" --help >"$work/help.gbk" </dev/null || true
-  iconv -f UTF-8 -t GBK "$work/help" | cmp -s - "$work/help.gbk" ||
-    fail "--help under a GBK charmap is not the help in GBK"
+  # In a locale of the GBK family the help is in its charmap, as the
+  # program's texts are there (a stand-in locale(1) names the charmap).
+  local charmap
+  for charmap in GBK GB18030 GB2312; do
+    mkdir "$work/locale-$charmap"
+    printf '#!/bin/sh\necho %s\n' "$charmap" >"$work/locale-$charmap/locale"
+    chmod +x "$work/locale-$charmap/locale"
+    PATH="$work/locale-$charmap:$PATH" "$command" --help >"$work/help.$charmap" </dev/null || true
+    iconv -f UTF-8 -t "$charmap" "$work/help" | cmp -s - "$work/help.$charmap" ||
+      fail "--help under the charmap $charmap is not the help in $charmap"
+  done
   # Anything else is refused before a session starts.
   local arg
   for arg in --verison -v student.txt; do
@@ -104,24 +108,29 @@ student_check_command() {
     fail "the command did not end with the farewell"
 
   # The launcher's own work, with a stand-in program beside it that reads a
-  # line, says which, writes "学生" in GBK and exits 7: the status comes back,
-  # piped and in a terminal (a pseudo-terminal of script(1)), where luit shows
-  # the text in UTF-8; a terminal narrower than the menu gets a word on
-  # standard error, and the program still gets the first line typed.
+  # line, says which and whether its input is a terminal, writes "学生" in GBK
+  # and exits 7: the status comes back, piped and in a terminal (a
+  # pseudo-terminal of script(1)), where luit shows the text in UTF-8; a
+  # terminal narrower than the menu gets a word on standard error, and the
+  # program still gets the first line typed. Started with
+  # STUDENT_TEST_STARTED=FILE, it writes its parent's process id there first.
   local fake=$work/fake
   mkdir -p "$fake/bin" "$fake/libexec/student"
   cp "$command" "$fake/bin/student"
   cat >"$fake/libexec/student/student" <<'STANDIN'
 #!/bin/sh
+[ -z "${STUDENT_TEST_STARTED:-}" ] || echo "$PPID" >"$STUDENT_TEST_STARTED"
 read -r line || line=none
-printf 'got:%s\n\321\247\311\372\n' "$line"
+if [ -t 0 ]; then input=terminal; else input=other; fi
+printf 'got:%s\ninput:%s\n\321\247\311\372\n' "$line" "$input"
 exit 7
 STANDIN
   chmod +x "$fake/libexec/student/student"
   status=0
-  "$fake/bin/student" </dev/null >"$work/fake.out" || status=$?
+  LC_ALL=C "$fake/bin/student" </dev/null >"$work/fake.out" || status=$?
   [ "$status" -eq 7 ] || fail "piped, the program's exit status 7 came back as $status"
-  printf 'got:none\n\321\247\311\372\n' | cmp -s - "$work/fake.out" || fail "piped, the program's bytes changed"
+  printf 'got:none\ninput:other\n\321\247\311\372\n' | cmp -s - "$work/fake.out" ||
+    fail "piped, the program's bytes changed"
   if ! command -v script >/dev/null; then
     fail "no script(1) to run the command in a terminal (Debian package bsdutils)"
   else
@@ -155,6 +164,50 @@ STANDIN
       grep -qF "$expected" "$work/tty.out" ||
         fail "a terminal $columns columns wide: the program did not get the line expected ($expected): $(cat "$work/tty.out")"
     done
+
+    # Only a session wholly on the terminal goes through luit: with its input
+    # from a file, the program reads that file, not a terminal of luit's.
+    printf 'from a file\n' >"$work/line.in"
+    status=0
+    LC_ALL=C.UTF-8 timeout 20 script -qec "stty cols 120 rows 30; '$fake/bin/student' <'$work/line.in'" \
+      /dev/null </dev/null >"$work/tty.out" 2>&1 || status=$?
+    [ "$status" -eq 7 ] || fail "input from a file, output on a terminal: exit status 7 came back as $status"
+    grep -qF 'got:from a file' "$work/tty.out" && grep -qF 'input:other' "$work/tty.out" ||
+      fail "input from a file, output on a UTF-8 terminal: the program did not read the file itself: $(cat "$work/tty.out")"
+    if grep -qF luit "$work/tty.out"; then
+      fail "input from a file, output on a UTF-8 terminal: luit was tried: $(cat "$work/tty.out")"
+    fi
+
+    # Interrupted under luit (SIGINT to the terminal's foreground process
+    # group, as a Ctrl-C there sends it), the command leaves nothing in
+    # TMPDIR and ends as interrupted.
+    if $luit_works; then
+      mkdir "$work/tmp"
+      mkfifo "$work/keys"
+      LC_ALL=C.UTF-8 TMPDIR=$work/tmp STUDENT_TEST_STARTED=$work/started \
+        timeout 20 script -qec "'$fake/bin/student'" /dev/null <"$work/keys" >"$work/int.out" 2>&1 &
+      local session=$! keys
+      exec {keys}>"$work/keys"  # held open: the terminal's input does not end
+      local tries=0
+      until [ -s "$work/started" ] || [ "$tries" -ge 200 ]; do
+        sleep 0.05
+        tries=$((tries + 1))
+      done
+      if [ -s "$work/started" ]; then
+        # The stand-in's parent is luit's shell, whose parent is luit.
+        local luit_pid group
+        luit_pid=$(sed 's/.*) //' "/proc/$(cat "$work/started")/stat" | cut -d ' ' -f 2)
+        group=$(sed 's/.*) //' "/proc/$luit_pid/stat" | cut -d ' ' -f 3)
+        kill -INT -- "-$group"
+      else
+        fail "under luit, the stand-in program did not start: $(cat "$work/int.out")"
+      fi
+      status=0
+      wait "$session" || status=$?
+      exec {keys}>&-
+      [ "$status" -eq 130 ] || fail "interrupted under luit: exit status $status, not 130"
+      [ -z "$(ls -A "$work/tmp")" ] || fail "interrupted under luit: left in TMPDIR: $(ls -A "$work/tmp")"
+    fi
     $luit_works || echo "note: luit cannot translate GBK here: its conversion was not checked" >&2
   fi
   rm -rf "$work"
