@@ -137,6 +137,10 @@ STANDIN
     local columns luit_works=false
     # luit wants a terminal of its own, as the launcher's test of it has.
     script -qec "luit -encoding GBK -- true" /dev/null </dev/null >/dev/null 2>&1 && luit_works=true
+    # A terminal narrower than the menu is asked to widen (xterm's
+    # window-size sequence), then, as script(1)'s does not, warned on the
+    # terminal, and the launcher waits for Enter before the program starts.
+    local resize=$'\e[8;30;102t'
     for columns in 120 102 101 80; do
       # In a UTF-8 terminal, under luit, which drops what was typed ahead of it.
       status=0
@@ -148,22 +152,59 @@ STANDIN
           fail "in a UTF-8 terminal, not shown through luit: $(od -c "$work/tty.out" | head -5)"
       fi
       if [ "$columns" -lt 102 ]; then
+        grep -qF "$resize" "$work/tty.out" ||
+          fail "a terminal $columns columns wide: not asked to widen: $(od -c "$work/tty.out" | head -5)"
         grep -qF "终端窗口只有 $columns 列宽，菜单需要 102 列" "$work/tty.out" &&
-          grep -qF "The terminal is $columns columns wide; the menu needs 102" "$work/tty.out" ||
-          fail "a terminal $columns columns wide: no word that the menu needs 102"
-      elif grep -qF "102" "$work/tty.out"; then
-        fail "a terminal $columns columns wide: warned all the same: $(cat "$work/tty.out")"
+          grep -qF "The terminal is $columns columns wide; the menu needs 102" "$work/tty.out" &&
+          grep -qF "Press Enter to continue." "$work/tty.out" ||
+          fail "a terminal $columns columns wide: no word that the menu needs 102, or no wait for Enter"
+      elif grep -qF "102" "$work/tty.out" || grep -qF $'\e[8;' "$work/tty.out"; then
+        fail "a terminal $columns columns wide: warned all the same: $(cat -v "$work/tty.out")"
       fi
-      # In a terminal of another charmap the program runs as it is and gets
-      # the first line typed, however narrow the terminal.
+      # In a terminal of another charmap the program runs as it is; in a
+      # narrow one the first line typed is the Enter waited for, and the
+      # program gets the next.
       status=0
       printf 'first\nsecond\n' | LC_ALL=C timeout 20 script -qec "stty cols $columns rows 30; '$fake/bin/student'" \
         /dev/null >"$work/tty.out" 2>&1 || status=$?
       [ "$status" -eq 7 ] || fail "in a terminal, the program's exit status 7 came back as $status"
       local expected=got:first
+      [ "$columns" -ge 102 ] || expected=got:second
       grep -qF "$expected" "$work/tty.out" ||
         fail "a terminal $columns columns wide: the program did not get the line expected ($expected): $(cat "$work/tty.out")"
+      # With the input from a file, the word is shown but nothing is read
+      # for the Enter: the program gets the file's first line.
+      printf 'first\nsecond\n' >"$work/lines.in"
+      status=0
+      LC_ALL=C timeout 20 script -qec "stty cols $columns rows 30; '$fake/bin/student' <'$work/lines.in'" \
+        /dev/null </dev/null >"$work/tty.out" 2>&1 || status=$?
+      [ "$status" -eq 7 ] || fail "input from a file, on a terminal: exit status 7 came back as $status"
+      grep -qF got:first "$work/tty.out" ||
+        fail "a terminal $columns columns wide, input from a file: the program did not get its first line: $(cat "$work/tty.out")"
+      if [ "$columns" -lt 102 ]; then
+        grep -qF "The terminal is $columns columns wide" "$work/tty.out" ||
+          fail "a terminal $columns columns wide, input from a file: no word: $(cat "$work/tty.out")"
+      elif grep -qF "102" "$work/tty.out"; then
+        fail "a terminal $columns columns wide, input from a file: warned all the same: $(cat "$work/tty.out")"
+      fi
     done
+    # A terminal that widens when asked (a stand-in stty(1) says 80 columns
+    # once, 110 from then on) gets no word and no wait.
+    mkdir "$work/widening"
+    cat >"$work/widening/stty" <<WIDENING
+#!/bin/sh
+if [ -e '$work/widening/asked' ]; then echo '30 110'; else : >'$work/widening/asked'; echo '30 80'; fi
+WIDENING
+    chmod +x "$work/widening/stty"
+    status=0
+    printf 'first\nsecond\n' | LC_ALL=C timeout 20 script -qec "PATH='$work/widening':\$PATH '$fake/bin/student'" \
+      /dev/null >"$work/tty.out" 2>&1 || status=$?
+    [ "$status" -eq 7 ] || fail "a terminal that widens: exit status 7 came back as $status"
+    grep -qF "$resize" "$work/tty.out" && grep -qF got:first "$work/tty.out" ||
+      fail "a terminal that widens: not asked to, or the program did not get the first line: $(cat -v "$work/tty.out")"
+    if grep -qF 'The terminal is' "$work/tty.out"; then
+      fail "a terminal that widens: warned all the same: $(cat "$work/tty.out")"
+    fi
 
     # Only a session wholly on the terminal goes through luit: with its input
     # from a file, the program reads that file, not a terminal of luit's.
