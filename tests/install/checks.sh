@@ -74,30 +74,57 @@ student_check_command() {
   done
 
   # A short session: enter a class, list it, save it, load it back, quit. The
-  # command (piped, so the program runs as it is) must do exactly what the
-  # build tree's program does; so must a link to it, as in a user's own bin/.
-  gbk '1\n2 2\n101 Wang 85.4 90\n102 张三 60 72.6\n11\n12\n13\n0\n' "$work/session.in"
+  # command must do exactly what the build tree's program does, and so must a
+  # link to it, as in a user's own bin/: in the C locale and a GBK one the
+  # bytes pass as they are; in a UTF-8 locale the session typed in UTF-8 saves
+  # the same GBK student.txt and shows the same screens in UTF-8.
+  local session='1\n2 2\n101 Wang 85.4 90\n102 张三 60 72.6\n11\n12\n13\n0\n'
+  gbk "$session" "$work/session.in"
+  printf '%b' "$session" >"$work/session.utf8"
   mkdir "$work/links"
   ln -s "$command" "$work/links/student"
-  local who program
-  for who in built command linked; do
+  local who run input
+  for who in built command linked gbk utf8; do
     mkdir "$work/$who"
+    input=$work/session.in
     case $who in
-      built) program=$built ;;
-      command) program=$command ;;
-      linked) program=$work/links/student ;;
+      built) run=("$built") ;;
+      command) run=(env LC_ALL=C "$command") ;;
+      linked) run=(env LC_ALL=C "$work/links/student") ;;
+      gbk) run=(env LC_ALL=C "PATH=$work/locale-GBK:$PATH" "$command") ;;
+      utf8) run=(env LC_ALL=C.UTF-8 "$command") input=$work/session.utf8 ;;
     esac
     status=0
-    (cd "$work/$who" && "$program" <"$work/session.in" >"$work/$who.out" 2>"$work/$who.err") ||
-      status=$?
+    (cd "$work/$who" && "${run[@]}" <"$input" >"$work/$who.out" 2>"$work/$who.err") || status=$?
     [ "$status" -eq 0 ] || fail "the $who program exited with status $status: $(cat "$work/$who.err")"
   done
-  for who in command linked; do
-    cmp -s "$work/built.out" "$work/$who.out" ||
-      fail "the $who program's screens differ from the built program's"
+  iconv -f GBK -t UTF-8 "$work/built.out" >"$work/built.out.utf8"
+  for who in command linked gbk utf8; do
+    local expected=$work/built.out
+    [ "$who" != utf8 ] || expected=$work/built.out.utf8
+    cmp -s "$expected" "$work/$who.out" ||
+      fail "the $who program's screens differ from the built program's: $(cmp "$expected" "$work/$who.out")"
     cmp -s "$work/built/student.txt" "$work/$who/student.txt" ||
       fail "the $who program saved a different student.txt"
     if [ -s "$work/$who.err" ]; then fail "the $who program wrote to standard error: $(cat "$work/$who.err")"; fi
+  done
+  # In a UTF-8 locale, input that is not UTF-8, or holds what GBK cannot, is
+  # refused before the program starts: nothing shown, student.txt untouched.
+  local case_name bytes line
+  for case_name in gbk-bytes:'101 \xd5\xc5 60' cut-short:'101 \xe5\xbc 60' emoji:'101 \xf0\x9f\x98\x80 60'; do
+    bytes=${case_name#*:}
+    mkdir "$work/refused"
+    printf 'old\n' >"$work/refused/student.txt"
+    printf "1\n1 1\n$bytes\n12\n0\n" >"$work/refused.in"
+    status=0
+    (cd "$work/refused" && LC_ALL=C.UTF-8 "$command" <"$work/refused.in" >"$work/refused.out" 2>"$work/refused.err") ||
+      status=$?
+    line="line 3 of the input"
+    [ "$status" -eq 1 ] && [ ! -s "$work/refused.out" ] && grep -qF "$line" "$work/refused.err" &&
+      grep -qF '程序没有启动' "$work/refused.err" ||
+      fail "input ${case_name%%:*} in a UTF-8 locale: status $status, not refused at $line: $(cat "$work/refused.out" "$work/refused.err" | head -c 300)"
+    [ "$(cat "$work/refused/student.txt")" = old ] || fail "input ${case_name%%:*}: student.txt changed"
+    rm -rf "$work/refused"
   done
   local sep='\t\t\t******************************************************************************\n'
   gbk '\t\t\t102\t张三\t60\t73\t0\t0\n' "$work/listed"
@@ -131,6 +158,11 @@ STANDIN
   [ "$status" -eq 7 ] || fail "piped, the program's exit status 7 came back as $status"
   printf 'got:none\ninput:other\n\321\247\311\372\n' | cmp -s - "$work/fake.out" ||
     fail "piped, the program's bytes changed"
+  status=0
+  printf '张三\n' | LC_ALL=C.UTF-8 "$fake/bin/student" >"$work/fake.out" || status=$?
+  [ "$status" -eq 7 ] || fail "piped in a UTF-8 locale, the program's exit status 7 came back as $status"
+  printf 'got:张三\ninput:other\n学生\n' | cmp -s - "$work/fake.out" ||
+    fail "piped in a UTF-8 locale, not converted both ways: $(od -c "$work/fake.out" | head -5)"
   if ! command -v script >/dev/null; then
     fail "no script(1) to run the command in a terminal (Debian package bsdutils)"
   else
@@ -213,7 +245,8 @@ WIDENING
     LC_ALL=C.UTF-8 timeout 20 script -qec "stty cols 120 rows 30; '$fake/bin/student' <'$work/line.in'" \
       /dev/null </dev/null >"$work/tty.out" 2>&1 || status=$?
     [ "$status" -eq 7 ] || fail "input from a file, output on a terminal: exit status 7 came back as $status"
-    grep -qF 'got:from a file' "$work/tty.out" && grep -qF 'input:other' "$work/tty.out" ||
+    grep -qF 'got:from a file' "$work/tty.out" && grep -qF 'input:other' "$work/tty.out" &&
+      grep -qF '学生' "$work/tty.out" ||
       fail "input from a file, output on a UTF-8 terminal: the program did not read the file itself: $(cat "$work/tty.out")"
     if grep -qF luit "$work/tty.out"; then
       fail "input from a file, output on a UTF-8 terminal: luit was tried: $(cat "$work/tty.out")"
