@@ -43,14 +43,21 @@ student_check_command() {
   status=0
   "$command" --version >"$work/version" 2>"$work/version.err" </dev/null || status=$?
   [ "$status" -eq 0 ] || fail "--version: exit status $status"
-  [ "$(cat "$work/version")" = "student $version" ] && [ "$(wc -l <"$work/version")" -eq 1 ] ||
-    fail "--version printed '$(cat "$work/version")', not 'student $version'"
+  # As GNU programs print it: the name and version, the copyright, the licence.
+  [ "$(sed -n 1p "$work/version")" = "student $version" ] && [ "$(wc -l <"$work/version")" -eq 3 ] &&
+    sed -n 2p "$work/version" | grep -qE '^Copyright \(C\) [0-9]{4}' &&
+    sed -n 3p "$work/version" | grep -qE '^License MIT' ||
+    fail "--version printed '$(cat "$work/version")', not 'student $version', the copyright and the licence"
   if [ -s "$work/version.err" ]; then fail "--version wrote to standard error: $(cat "$work/version.err")"; fi
   status=0
   LC_ALL=C.UTF-8 "$command" --help >"$work/help" 2>"$work/help.err" </dev/null || status=$?
   [ "$status" -eq 0 ] || fail "--help: exit status $status"
-  grep -qF '用法：student [--help | --version]' "$work/help" && grep -qF 'man student' "$work/help" &&
-    grep -qF '102 列' "$work/help" || fail "--help does not give the usage, the width and the manual"
+  # Every option is listed, and the last line says where the manual is.
+  grep -qF '用法：student [-h | --help | --version]' "$work/help" && grep -qF '102 列' "$work/help" &&
+    grep -qE '^  -h, --help ' "$work/help" && grep -qE '^  --version ' "$work/help" &&
+    tail -n 1 "$work/help" | grep -qF 'man student' ||
+    fail "--help does not give the usage, every option, the width and, last, the manual"
+  LC_ALL=C.UTF-8 "$command" -h </dev/null | cmp -s - "$work/help" || fail "-h is not the help"
   # In a locale of the GBK family the help is in its charmap, as the
   # program's texts are there (a stand-in locale(1) names the charmap).
   local charmap
@@ -69,7 +76,7 @@ student_check_command() {
     printf '0\n' | "$command" "$arg" >"$work/bad" 2>"$work/bad.err" || status=$?
     [ "$status" -eq 2 ] || fail "argument $arg: exit status $status, not 2"
     if [ -s "$work/bad" ]; then fail "argument $arg: a session ran: $(head -c 200 "$work/bad")"; fi
-    grep -qF "Usage: student [--help | --version]" "$work/bad.err" ||
+    grep -qF "Usage: student [-h | --help | --version]" "$work/bad.err" ||
       fail "argument $arg: no usage on standard error"
   done
 
@@ -294,8 +301,8 @@ student_check_csv() {
   local csv=$1 version=$2 work
   work=$(mktemp -d "${TMPDIR:-/tmp}/student-csv-XXXXXX")
   [ -x "$csv" ] || { fail "$csv is not executable"; rm -rf "$work"; return; }
-  [ "$("$csv" --version)" = "student-csv $version" ] ||
-    fail "student-csv --version says '$("$csv" --version)', not 'student-csv $version'"
+  [ "$("$csv" --version | head -n 1)" = "student-csv $version" ] ||
+    fail "student-csv --version says '$("$csv" --version)', not 'student-csv $version' first"
   printf '1\t2\n         101        Wang          85          90         175          88\n' \
     >"$work/student.txt"
   printf '\357\273\277学号,姓名,课程1,课程2,总分,平均分\r\n101,Wang,85,90,175,88\r\n' >"$work/expected.csv"
