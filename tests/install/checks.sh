@@ -156,19 +156,20 @@ student_check_command() {
 [ -z "${STUDENT_TEST_STARTED:-}" ] || echo "$PPID" >"$STUDENT_TEST_STARTED"
 read -r line || line=none
 if [ -t 0 ]; then input=terminal; else input=other; fi
-printf 'got:%s\ninput:%s\n\321\247\311\372\n' "$line" "$input"
+if [ -t 1 ]; then output=terminal; else output=other; fi
+printf 'got:%s\ninput:%s output:%s\n\321\247\311\372\n' "$line" "$input" "$output"
 exit 7
 STANDIN
   chmod +x "$fake/libexec/student/student"
   status=0
   LC_ALL=C "$fake/bin/student" </dev/null >"$work/fake.out" || status=$?
   [ "$status" -eq 7 ] || fail "piped, the program's exit status 7 came back as $status"
-  printf 'got:none\ninput:other\n\321\247\311\372\n' | cmp -s - "$work/fake.out" ||
+  printf 'got:none\ninput:other output:other\n\321\247\311\372\n' | cmp -s - "$work/fake.out" ||
     fail "piped, the program's bytes changed"
   status=0
   printf '张三\n' | LC_ALL=C.UTF-8 "$fake/bin/student" >"$work/fake.out" || status=$?
   [ "$status" -eq 7 ] || fail "piped in a UTF-8 locale, the program's exit status 7 came back as $status"
-  printf 'got:张三\ninput:other\n学生\n' | cmp -s - "$work/fake.out" ||
+  printf 'got:张三\ninput:other output:other\n学生\n' | cmp -s - "$work/fake.out" ||
     fail "piped in a UTF-8 locale, not converted both ways: $(od -c "$work/fake.out" | head -5)"
   if ! command -v script >/dev/null; then
     fail "no script(1) to run the command in a terminal (Debian package bsdutils)"
@@ -258,6 +259,19 @@ WIDENING
     if grep -qF luit "$work/tty.out"; then
       fail "input from a file, output on a UTF-8 terminal: luit was tried: $(cat "$work/tty.out")"
     fi
+
+    # Without a luit that works, a session on a UTF-8 terminal still has the
+    # terminal itself (not a pipe), after a word of how to mend it.
+    mkdir "$work/broken-luit"
+    printf '#!/bin/sh\nexit 1\n' >"$work/broken-luit/luit"
+    chmod +x "$work/broken-luit/luit"
+    status=0
+    printf 'typed\n' | LC_ALL=C.UTF-8 timeout 20 script -qec \
+      "stty cols 120 rows 30; PATH='$work/broken-luit':\$PATH '$fake/bin/student'" /dev/null >"$work/tty.out" 2>&1 ||
+      status=$?
+    [ "$status" -eq 7 ] || fail "without a working luit: exit status 7 came back as $status"
+    grep -qF 'input:terminal output:terminal' "$work/tty.out" && grep -qF 'luit cannot translate GBK' "$work/tty.out" ||
+      fail "without a working luit, the program did not get the terminal, or no word: $(cat "$work/tty.out")"
 
     # Interrupted under luit (SIGINT to the terminal's foreground process
     # group, as a Ctrl-C there sends it), the command leaves nothing in
