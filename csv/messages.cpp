@@ -196,7 +196,8 @@ std::string help_text() {
 // As GNU programs print it: the name and version, the copyright, the licence.
 std::string version_text() {
   return std::string("student-csv ") + STUDENT_VERSION + "\n" +
-         "Copyright (C) " STUDENT_COPYRIGHT "\n"
+         "Copyright (C) " STUDENT_COPYRIGHT
+         "\n"
          "License MIT: <https://opensource.org/licenses/MIT>\n";
 }
 
