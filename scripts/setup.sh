@@ -23,14 +23,26 @@ student_need() {
     esac
   done
   [ ${#missing[@]} -eq 0 ] && return 0
-  echo "Installing: ${missing[*]}" >&2
   local sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   if ! command -v apt-get >/dev/null; then
     echo "Please install: ${missing[*]}" >&2
     return 1
   fi
-  $sudo apt-get update -qq >&2 && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+  # One line says what is installed; apt's own output goes to a log, shown
+  # only when the installation fails. Another apt may hold the lock a while.
+  echo "Installing with apt-get: ${missing[*]}" >&2
+  local log status=0
+  log=$(mktemp "${TMPDIR:-/tmp}/student-apt-XXXXXX.log")
+  { $sudo apt-get update -q && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q \
+      -o DPkg::Lock::Timeout=300 --no-install-recommends "${missing[@]}"; } </dev/null >"$log" 2>&1 ||
+    status=$?
+  if [ "$status" -ne 0 ]; then
+    cat "$log" >&2
+    echo "apt-get could not install: ${missing[*]} (status $status)" >&2
+  fi
+  rm -f "$log"
+  return "$status"
 }
 
 student_jobs() { nproc 2>/dev/null || echo 2; }

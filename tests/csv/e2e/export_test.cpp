@@ -251,11 +251,17 @@ TEST(CommandLine, HelpAndVersion) {
       0u)
       << out;
   EXPECT_NE(out.find(message("成功时退出状态为0, 出错为1, 用法错误为2。\n")), std::string::npos);
+  // Every option is listed, and the last line says where the manual is.
+  for (const char* option : {"  --encoding ", "  -o, --output=", "  -h, --help ", "  --version "})
+    EXPECT_NE(out.find(option), std::string::npos) << option;
+  EXPECT_TRUE(out.ends_with(message("详细说明: man student-csv\n"))) << out;
   CsvOutcome version = run_csv(dir, {"--version"});
   EXPECT_EQ(version.status, 0);
   std::string v = version.out;
   if (csv_windows_build()) v.erase(std::remove(v.begin(), v.end(), '\r'), v.end());
-  EXPECT_EQ(v, "student-csv " STUDENT_VERSION "\n");
+  EXPECT_EQ(v.substr(0, v.find('\n') + 1), "student-csv " STUDENT_VERSION "\n");
+  EXPECT_NE(v.find("\nCopyright (C) 2"), std::string::npos) << v;
+  EXPECT_NE(v.find("\nLicense MIT: "), std::string::npos) << v;
 }
 
 }  // namespace
