@@ -92,6 +92,7 @@ std::optional<std::string> save_page(const std::string& path, std::string_view p
     return not_a_file(path);
   const int fd = platform_create_temporary(path.c_str());
   if (fd < 0) return not_created(path);
+  platform_binary_output(fd);  // the same bytes on every system: LF line ends
   bool whole = write_all(fd, page) && platform_flush_to_disk(fd);
   whole = platform_close(fd) && whole;
   if (!whole || !platform_put_in_place(path.c_str())) {
