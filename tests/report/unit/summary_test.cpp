@@ -37,6 +37,10 @@ struct RankCase {
   std::vector<CourseExpect> course;
 };
 
+void PrintTo(const RankCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
 class Summary : public ::testing::TestWithParam<RankCase> {};
 
 TEST_P(Summary, RanksAndCourseFigures) {
@@ -126,6 +130,17 @@ TEST(Summary, CourseTotalsAndAveragesAreSinglePrecision) {
   EXPECT_EQ(s.course[0].average, 4194304.0f);
   EXPECT_EQ(s.ranked[0].total, 16777216.0f);
   EXPECT_EQ(s.ranked[1].average, 1.0f);
+}
+
+TEST(Summary, StudentTotalsAreSinglePrecisionInCourseOrder) {
+  // In single precision 16777216 + 1 + 1 stays 16777216; added in double and
+  // rounded once it would be 16777218. Added the other way round it is 16777218.
+  TestList list({{1, "a", {16777216, 1, 1}}, {2, "b", {1, 1, 16777216}}});
+  ClassSummary s = summarise({list.head, 2, 3});
+  EXPECT_EQ(s.ranked[0].record->num, 2);
+  EXPECT_EQ(s.ranked[0].total, 16777218.0f);
+  EXPECT_EQ(s.ranked[1].total, 16777216.0f);
+  EXPECT_EQ(s.ranked[1].rank, 2u);
 }
 
 TEST(Summary, StudentAverageIsOverTheCourseCount) {
