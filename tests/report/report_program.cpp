@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -135,4 +136,21 @@ std::string run_tool(const std::vector<std::string>& argv, int& status) {
       run_to_files(argv, scratch.path(), scratch.file("out"), scratch.file("err"), std::nullopt);
   status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   return read_file(scratch.file("out"));
+}
+
+ProgramFigures program_figures(const std::string& score_file) {
+  Outcome o = run_program("13\n2\n10\n0\n", score_file);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_NE(o.out.find(gbk("\t\t\t输入成功!")), std::string::npos) << "the program loads the file";
+  ProgramFigures f;
+  static const std::regex total(R"(\t\t\tcourse (\d+):    sum=(\S+) , aver=(\S+)\n)");
+  for (std::sregex_iterator i(o.out.begin(), o.out.end(), total), end; i != end; ++i)
+    f.totals.push_back({(*i)[2], (*i)[3]});
+  static const std::regex band("\t\t\t\\* (<60|\\d+-\\d+|100)\t(\\d+)\t(\\S+)%\n");
+  int n = 0;
+  for (std::sregex_iterator i(o.out.begin(), o.out.end(), band), end; i != end; ++i, ++n) {
+    if (n % 6 == 0) f.bands.emplace_back();
+    f.bands.back().push_back({(*i)[2], (*i)[3]});
+  }
+  return f;
 }

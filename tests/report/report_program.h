@@ -41,6 +41,15 @@ std::string report_message(const std::string& utf8);
 // Every name in the directory, sorted, so a leftover temporary file shows.
 std::vector<std::string> names_in(const TempDir& dir);
 
+// What choices 2 and 10 of the program (student, the menu) show for a score
+// file, loaded by choice 13: per course the total and average texts, and the
+// six bands' count and share texts (without the percent sign).
+struct ProgramFigures {
+  std::vector<std::pair<std::string, std::string>> totals;
+  std::vector<std::vector<std::pair<std::string, std::string>>> bands;
+};
+ProgramFigures program_figures(const std::string& score_file);
+
 // Runs argv (no shell) and gives its standard output; the exit status in
 // `status`. For the tools the tests use beside the command.
 std::string run_tool(const std::vector<std::string>& argv, int& status);

@@ -217,29 +217,6 @@ TEST(ReportCommand, ReplacesTheFileALinkLeadsTo) {
 
 // --- The numbers, against the program's own -------------------------------------
 
-// What choice 2 and choice 10 of the program show for a score file.
-struct ProgramFigures {
-  std::vector<std::pair<std::string, std::string>> totals;              // sum, aver per course
-  std::vector<std::vector<std::pair<std::string, std::string>>> bands;  // count, share
-};
-
-ProgramFigures program_figures(const std::string& score_file) {
-  Outcome o = run_program("13\n2\n10\n0\n", score_file);
-  EXPECT_EQ(o.status, 0);
-  EXPECT_NE(o.out.find(gbk("\t\t\t输入成功!")), std::string::npos) << "the program loads the file";
-  ProgramFigures f;
-  static const std::regex total(R"(\t\t\tcourse (\d+):    sum=(\S+) , aver=(\S+)\n)");
-  for (std::sregex_iterator i(o.out.begin(), o.out.end(), total), end; i != end; ++i)
-    f.totals.push_back({(*i)[2], (*i)[3]});
-  static const std::regex band("\t\t\t\\* (<60|\\d+-\\d+|100)\t(\\d+)\t(\\S+)%\n");
-  int n = 0;
-  for (std::sregex_iterator i(o.out.begin(), o.out.end(), band), end; i != end; ++i, ++n) {
-    if (n % 6 == 0) f.bands.emplace_back();
-    f.bands.back().push_back({(*i)[2], (*i)[3]});
-  }
-  return f;
-}
-
 // The same figures as the report shows them: the overview's table, and each
 // course's band table and chart, which must agree.
 ProgramFigures report_figures(const std::string& page, int courses) {
