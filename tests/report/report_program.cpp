@@ -78,17 +78,6 @@ int run_to_files(const std::vector<std::string>& words, const std::string& dir,
   return status;
 }
 
-std::string lf_line_ends(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
-      ADD_FAILURE() << "a line feed without a carriage return on standard error";
-    out += text[i];
-  }
-  return out;
-}
-
 }  // namespace
 
 bool report_windows_build() {
@@ -108,7 +97,10 @@ ReportOutcome run_report_with(const TempDir& dir, const ReportRun& run) {
   o.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   o.out = read_file(out_path);
   o.err = read_file(err_path);
-  if (report_windows_build()) o.err = lf_line_ends(o.err);
+  if (report_windows_build()) {
+    o.out = lf_line_ends(o.out, "standard output");
+    o.err = lf_line_ends(o.err, "standard error");
+  }
   unlink(out_path.c_str());
   unlink(err_path.c_str());
   return o;

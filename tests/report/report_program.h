@@ -12,8 +12,9 @@
 // The command under test is the one this build made, unless the environment
 // names another: STUDENT_REPORT_TEST_PROGRAM its path, STUDENT_TEST_RUNNER the
 // command words to start it with (for the Windows build under wine: "wine").
-// The Windows build's messages are GBK and its standard error has CRLF line
-// ends, which run_report checks and hands back as LF.
+// The Windows build's messages are GBK and its standard output and error have
+// CRLF line ends, which run_report checks and hands back as LF (the report
+// itself is written with LF on every system).
 bool report_windows_build();
 
 struct ReportRun {
