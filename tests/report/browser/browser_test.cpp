@@ -247,6 +247,24 @@ TEST(ReportBrowser, ClassOf200SpansPagesWithTheHeadingOnEach) {
     EXPECT_TRUE(std::regex_search(text, heading)) << "page " << p << ":\n" << text.substr(0, 400);
   }
 
+  // No chart parted from its heading: on every page as many chart headings
+  // (a course's, and the one of all courses) as charts, each whole down to
+  // its labels.
+  static const std::regex chart_heading("^ *(课程\\d|各课程对比) *$");
+  static const std::regex chart_labels("<60 +60-69 +70-79 +80-89 +90-99 +100");
+  int charts = 0;
+  for (int p = 1; p < first; ++p) {
+    int headings = 0, labels = 0;
+    std::istringstream lines(page_text(pdf, p, true));
+    for (std::string line; std::getline(lines, line);) {
+      headings += std::regex_search(line, chart_heading);
+      labels += std::regex_search(line, chart_labels);
+    }
+    EXPECT_EQ(headings, labels) << "page " << p << ":\n" << page_text(pdf, p, true);
+    charts += labels;
+  }
+  EXPECT_EQ(charts, 5) << "a chart for each course and one of them all";
+
   // The printed figures are the program's: each course's total and average,
   // then each course's band table, in page order.
   const ProgramFigures want = program_figures(file);
