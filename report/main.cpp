@@ -104,6 +104,12 @@ std::optional<std::string> save_page(const std::string& path, std::string_view p
 
 int run(const Arguments& a) {
   const std::string file = a.file.value_or("student.txt");
+  // A report written over its own score file would lose the class.
+  std::error_code error;
+  if (std::filesystem::equivalent(file, a.output, error)) {
+    say(is_the_score_file(a.output));
+    return kFailed;
+  }
   ScoreFileClass loaded;
   int line = 0;
   if (ScoreFileFault f = load_score_file(file.c_str(), loaded, line); f != ScoreFileFault::none) {

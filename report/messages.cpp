@@ -90,6 +90,9 @@ std::string not_written(std::string_view file) {
 std::string not_a_file(std::string_view file) {
   return named(file) + ": 不是普通文件, 没有写入报告";
 }
+std::string is_the_score_file(std::string_view file) {
+  return named(file) + ": 是成绩文件本身, 没有写入报告";
+}
 std::string no_memory() {
   return std::string(kProgram) + "内存不足";
 }

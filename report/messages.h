@@ -16,6 +16,7 @@ std::string score_file_message(std::string_view file, ScoreFileFault fault, int 
 std::string not_created(std::string_view file);
 std::string not_written(std::string_view file);
 std::string not_a_file(std::string_view file);
+std::string is_the_score_file(std::string_view file);
 std::string no_memory();
 
 std::string usage_unknown_option(std::string_view word);

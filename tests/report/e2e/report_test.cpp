@@ -203,6 +203,24 @@ TEST(ReportCommand, OnlyARegularFileIsReplaced) {
   EXPECT_EQ(names_in(dir).size(), targets.size() + 1) << "no temporary file left";
 }
 
+TEST(ReportCommand, NeverOverTheScoreFile) {
+  TempDir dir;
+  write_file(dir.file("student.txt"), kClass);
+  std::vector<std::vector<std::string>> cases = {{"-o", "student.txt"},
+                                                 {"student.txt", "-o", "./student.txt"}};
+  if (!report_windows_build()) {
+    fs::create_symlink("student.txt", dir.file("link.txt"));
+    cases.push_back({"link.txt", "-o", "student.txt"});
+  }
+  for (const auto& args : cases) {
+    ReportOutcome o = run_report(dir, args);
+    EXPECT_EQ(o.status, 1) << args.back();
+    EXPECT_EQ(o.err, report_message("student-report: " + args.back() +
+                                    ": 是成绩文件本身, 没有写入报告\n"));
+    EXPECT_EQ(read_file(dir.file("student.txt")), kClass);
+  }
+}
+
 TEST(ReportCommand, ReplacesTheFileALinkLeadsTo) {
   SKIP_ON_WINDOWS_BUILD("symbolic links are a POSIX matter here");
   TempDir dir;
