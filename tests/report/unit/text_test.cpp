@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <string>
 
 #include "gbk.h"
@@ -75,6 +77,65 @@ TEST(ValidUtf8, RefusesWhatIsNotWellFormed) {
       {"a\xFF", false},
   };
   for (const auto& c : cases) EXPECT_EQ(valid_utf8(c.bytes), c.valid) << c.bytes;
+}
+
+}  // namespace
+
+namespace {
+
+// Text back from the page: references and \xNN escapes undone, each UTF-8
+// character turned back into GBK.
+std::string back_to_gbk(const std::string& shown) {
+  std::string out;
+  for (std::size_t i = 0; i < shown.size();) {
+    if (shown.compare(i, 2, "\\x") == 0) {
+      out += static_cast<char>(std::stoi(shown.substr(i + 2, 2), nullptr, 16));
+      i += 4;
+      continue;
+    }
+    bool reference = false;
+    for (auto [from, to] : {std::pair<const char*, char>{"&amp;", '&'},
+                            {"&lt;", '<'},
+                            {"&gt;", '>'},
+                            {"&quot;", '"'},
+                            {"&#39;", '\''}}) {
+      if (shown.compare(i, std::strlen(from), from) == 0) {
+        out += to;
+        i += std::strlen(from);
+        reference = true;
+        break;
+      }
+    }
+    if (reference) continue;
+    std::size_t n = 1;
+    while (i + n < shown.size() && (static_cast<unsigned char>(shown[i + n]) & 0xC0) == 0x80) ++n;
+    out += gbk(shown.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
+TEST(NameText, AnyBytesComeOutAsSafeTextAndNoneIsDropped) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 20000; ++round) {
+    std::string name(rng() % 12, '\0');
+    for (char& c : name) {
+      // Mostly the bytes of GBK characters, some ASCII and control bytes.
+      const unsigned kind = rng() % 4;
+      c = static_cast<char>(kind == 0 ? rng() % 0x80 : 0x80 + rng() % 0x80);
+    }
+    const std::string shown = name_text(name);
+    ASSERT_TRUE(valid_utf8(shown)) << shown;
+    for (char c : shown) {
+      const auto u = static_cast<unsigned char>(c);
+      ASSERT_TRUE(c != '<' && c != '>' && c != '"' && c != '\'' && u >= 0x20 && u != 0x7F)
+          << "\"" << shown << "\" from " << ::testing::PrintToString(name);
+    }
+    // A backslash in the name itself would read back as an escape.
+    if (name.find('\\') == std::string::npos) {
+      ASSERT_EQ(back_to_gbk(shown), name) << shown;
+    }
+  }
 }
 
 }  // namespace
