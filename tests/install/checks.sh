@@ -328,3 +328,20 @@ student_check_csv() {
     fail "student-csv import did not give the file back: $(cat "$work/again.txt")"
   rm -rf "$work"
 }
+
+# student_check_report COMMAND VERSION: the companion command student-report as
+# a user runs it: its version, and a score file made into a page that holds
+# the class.
+student_check_report() {
+  local report=$1 version=$2 work
+  work=$(mktemp -d "${TMPDIR:-/tmp}/student-report-XXXXXX")
+  [ -x "$report" ] || { fail "$report is not executable"; rm -rf "$work"; return; }
+  [ "$("$report" --version | head -1)" = "student-report $version" ] ||
+    fail "student-report --version says '$("$report" --version | head -1)', not 'student-report $version'"
+  gbk '1\t2\n         101        王五          85          90         175          88\n' \
+    "$work/student.txt"
+  (cd "$work" && "$report") || fail "student-report failed"
+  grep -qF '<td class="text">王五</td>' "$work/report.html" 2>/dev/null ||
+    fail "student-report wrote no page of the class: $(head -c 300 "$work/report.html" 2>&1)"
+  rm -rf "$work"
+}

@@ -1,0 +1,149 @@
+// SPDX-License-Identifier: MIT
+// student-report: a score file as one printable HTML page, for a teacher.
+//   student-report [FILE] [-o OUT]
+// FILE defaults to "student.txt", OUT to "report.html". Exit status 0 on
+// success, 1 on any error, 2 on a usage error; every message goes to standard
+// error, in the encoding the user reads.
+#include <filesystem>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "messages.h"
+#include "page.h"
+#include "platform.h"
+#include "student.h"
+#include "summary.h"
+
+namespace {
+
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+// Writes all of `bytes` to fd; false on a write error.
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    long n = platform_write(fd, bytes.data(), bytes.size());
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// One message line on standard error.
+void say(const std::string& utf8) {
+  write_all(2, in_message_encoding(utf8 + "\n"));
+}
+
+int usage_error(const std::string& utf8) {
+  say(utf8);
+  say(usage_hint());
+  return kUsage;
+}
+
+struct Arguments {
+  std::optional<std::string> file;
+  std::string output = "report.html";
+  bool help = false;
+  bool version = false;
+};
+
+// Parses args into `a`; the usage error's exit status, or 0.
+int parse(const std::vector<std::string>& args, Arguments& a) {
+  bool options = true;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (!options || arg == "-" || arg.empty() || arg[0] != '-') {
+      if (a.file) return usage_error(usage_extra_argument(arg));
+      a.file = arg;
+    } else if (arg == "--") {
+      options = false;
+    } else if (arg == "-h" || arg == "--help") {
+      a.help = true;
+    } else if (arg == "--version") {
+      a.version = true;
+    } else if (arg == "-o" || arg == "--output") {
+      if (i + 1 == args.size()) return usage_error(usage_missing_value(arg));
+      a.output = args[++i];
+    } else if (arg.rfind("--output=", 0) == 0) {
+      a.output = arg.substr(9);
+    } else if (arg.rfind("-o", 0) == 0) {
+      a.output = arg.substr(2);
+    } else {
+      return usage_error(usage_unknown_option(arg));
+    }
+  }
+  if (a.output.empty()) return usage_error(usage_missing_value("-o"));
+  return 0;
+}
+
+// Writes `page` to `path` through the atomic save: the old report is
+// replaced only once the new one is whole on disk. The message of a failure,
+// or nothing.
+std::optional<std::string> save_page(const std::string& path, std::string_view page) {
+  // Only a regular file is replaced: a device, a FIFO or a directory of that
+  // name (a link to one too) is left alone.
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+    return not_a_file(path);
+  const int fd = platform_create_temporary(path.c_str());
+  if (fd < 0) return not_created(path);
+  platform_binary_output(fd);  // the same bytes on every system: LF line ends
+  bool whole = write_all(fd, page) && platform_flush_to_disk(fd);
+  whole = platform_close(fd) && whole;
+  if (!whole || !platform_put_in_place(path.c_str())) {
+    platform_remove_temporary();
+    return not_written(path);
+  }
+  return std::nullopt;
+}
+
+int run(const Arguments& a) {
+  const std::string file = a.file.value_or("student.txt");
+  // A report written over its own score file would lose the class.
+  std::error_code error;
+  if (std::filesystem::equivalent(file, a.output, error)) {
+    say(is_the_score_file(a.output));
+    return kFailed;
+  }
+  ScoreFileClass loaded;
+  int line = 0;
+  if (ScoreFileFault f = load_score_file(file.c_str(), loaded, line); f != ScoreFileFault::none) {
+    say(score_file_message(file, f, line));
+    return kFailed;
+  }
+  std::string page;
+  try {
+    page = report_page(summarise(loaded), file);
+  } catch (const std::bad_alloc&) {
+    Freelist(loaded.head);
+    say(no_memory());
+    return kFailed;
+  }
+  Freelist(loaded.head);
+  if (std::optional<std::string> failure = save_page(a.output, page)) {
+    say(*failure);
+    return kFailed;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  PlatformSession session;
+  try {
+    Arguments a;
+    if (int status = parse({argv + (argc > 0 ? 1 : 0), argv + argc}, a)) return status;
+    if (a.help) return write_all(1, in_message_encoding(help_text())) ? 0 : kFailed;
+    if (a.version) return write_all(1, version_text()) ? 0 : kFailed;
+    return run(a);
+  } catch (const std::bad_alloc&) {
+    say(no_memory());
+    return kFailed;
+  }
+}

@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: MIT
+#include "summary.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "output.h"
+
+namespace {
+
+// The order of the ranking: totals from the highest down, a nan total after
+// every number (it compares with none), so that the order is a strict weak
+// one and equal totals stay together.
+bool ranks_above(float a, float b) {
+  if (std::isnan(a)) return false;
+  return std::isnan(b) || a > b;
+}
+
+bool same_total(float a, float b) {
+  return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+double median_of(std::vector<float>& values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  if (n % 2 == 1) return values[n / 2];
+  return (static_cast<double>(values[n / 2 - 1]) + values[n / 2]) / 2;
+}
+
+}  // namespace
+
+int band_of(float score) {
+  constexpr float kLimits[] = {60, 70, 80, 90, 100};
+  int band = 0;
+  for (float limit : kLimits) band += !(score < limit);
+  return band;
+}
+
+std::string band_share(std::int32_t count, std::int32_t students) {
+  std::string text;
+  Writer w = Writer::to_string(&text);
+  w.put_fixed(static_cast<double>(count) * 100 / students, 2);
+  return text;
+}
+
+ClassSummary summarise(const ScoreFileClass& loaded) {
+  ClassSummary c;
+  c.students = loaded.students;
+  c.courses = std::clamp(loaded.courses, 0, kMaxCourses);
+  std::vector<const Student*> records;
+  for (const Student* s = loaded.head; s != nullptr; s = s->next) records.push_back(s);
+
+  c.course.resize(static_cast<std::size_t>(c.courses));
+  std::vector<float> numbers;
+  numbers.reserve(records.size());
+  for (int j = 0; j < c.courses; ++j) {
+    CourseSummary& k = c.course[static_cast<std::size_t>(j)];
+    std::fill(std::begin(k.bands), std::end(k.bands), 0);
+    numbers.clear();
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      const float v = records[i]->score[j];
+      k.total += v;
+      const int band = band_of(v);
+      ++k.bands[band];
+      if (!std::isfinite(v)) c.odd.push_back({records[i], i, j, v, band});
+      if (std::isnan(v)) continue;
+      numbers.push_back(v);
+      k.passed += v >= 60;
+    }
+    k.average = k.total / static_cast<float>(c.students);
+    k.numbers = numbers.size();
+    if (!numbers.empty()) {
+      k.highest = *std::max_element(numbers.begin(), numbers.end());
+      k.lowest = *std::min_element(numbers.begin(), numbers.end());
+      k.median = median_of(numbers);
+    }
+  }
+  // Listed in file order, each student's courses in course order.
+  std::stable_sort(c.odd.begin(), c.odd.end(),
+                   [](const OddScore& a, const OddScore& b) { return a.position < b.position; });
+
+  c.ranked.reserve(records.size());
+  for (const Student* s : records) {
+    float total = 0;
+    for (int j = 0; j < c.courses; ++j) total += s->score[j];
+    c.ranked.push_back({s, total, total / static_cast<float>(c.courses), 0});
+  }
+  std::stable_sort(
+      c.ranked.begin(), c.ranked.end(),
+      [](const StudentLine& a, const StudentLine& b) { return ranks_above(a.total, b.total); });
+  for (std::size_t i = 0; i < c.ranked.size(); ++i) {
+    const bool tied = i > 0 && same_total(c.ranked[i].total, c.ranked[i - 1].total);
+    c.ranked[i].rank = tied ? c.ranked[i - 1].rank : i + 1;
+  }
+  return c;
+}

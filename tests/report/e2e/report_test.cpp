@@ -1,0 +1,436 @@
+// SPDX-License-Identifier: MIT
+// student-report as a black box: its command line, the score files it
+// refuses, a failed write that keeps the old report, the numbers against the
+// program's own choices 2 and 10, names that must not become markup, and the
+// fuzz target's score files.
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <sys/stat.h>
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "gbk.h"
+#include "report_program.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kClass =
+    gbk("3\t3\n"
+        "         101      王小明          86          90          78         254          85\n"
+        "         102          Li          55          73          99         227          76\n"
+        "         103        张三          95          88          91         274          91\n");
+
+std::string section(const std::string& page, const std::string& id) {
+  const std::size_t from = page.find("<section id=\"" + id + "\">");
+  if (from == std::string::npos) return "";
+  return page.substr(from, page.find("</section>", from) - from);
+}
+
+// --- The command line ---------------------------------------------------------
+
+TEST(ReportCommand, HelpListsEveryOptionAndTheManual) {
+  for (const char* option : {"--help", "-h"}) {
+    TempDir dir;
+    ReportOutcome o = run_report(dir, {option});
+    EXPECT_EQ(o.status, 0) << option;
+    EXPECT_EQ(o.err, "");
+    const std::string help = o.out;
+    EXPECT_EQ(help.rfind(report_message("用法: student-report [成绩文件] [-o 输出文件]\n"), 0), 0u)
+        << help;
+    for (const char* word : {"-o, --output", "-h, --help", "--version"})
+      EXPECT_NE(help.find(word), std::string::npos) << word;
+    const std::string manual = report_message("详细说明见手册: man student-report\n");
+    ASSERT_GE(help.size(), manual.size());
+    EXPECT_EQ(help.substr(help.size() - manual.size()), manual);
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{}) << "nothing written";
+  }
+}
+
+TEST(ReportCommand, VersionNamesTheCopyrightAndLicence) {
+  TempDir dir;
+  ReportOutcome o = run_report(dir, {"--version"});
+  EXPECT_EQ(o.status, 0);
+  const std::string licence = read_file(STUDENT_SOURCE_DIR "/LICENSE");
+  const std::size_t at = licence.find("Copyright (c) ");
+  ASSERT_NE(at, std::string::npos);
+  const std::string copyright = licence.substr(at, licence.find('\n', at) - at);
+  EXPECT_EQ(o.out, "student-report " STUDENT_VERSION "\n" + copyright +
+                       "\nMIT License: <https://opensource.org/licenses/MIT>\n"
+                       "This is free software: you are free to change and redistribute it.\n"
+                       "There is NO WARRANTY, to the extent permitted by law.\n");
+}
+
+struct UsageCase {
+  std::vector<std::string> args;
+  std::string message;  // UTF-8, the first line
+};
+
+TEST(ReportCommand, UsageErrorsExitTwoAndWriteNothing) {
+  const UsageCase cases[] = {
+      {{"--bogus"}, "student-report: 未知的选项: \"--bogus\""},
+      {{"-x\x1B"}, "student-report: 未知的选项: \"-x\\x1B\""},
+      {{"-o"}, "student-report: 选项-o缺少参数"},
+      {{"student.txt", "--output"}, "student-report: 选项--output缺少参数"},
+      {{"--output="}, "student-report: 选项-o缺少参数"},
+      {{"a.txt", "b.txt"}, "student-report: 多余的参数: \"b.txt\""},
+  };
+  for (const UsageCase& c : cases) {
+    TempDir dir;
+    write_file(dir.file("student.txt"), kClass);
+    ReportOutcome o = run_report(dir, c.args);
+    EXPECT_EQ(o.status, 2) << c.message;
+    EXPECT_EQ(o.err, report_message(c.message + "\n用法见 student-report --help\n"));
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{"student.txt"}) << c.message;
+  }
+}
+
+TEST(ReportCommand, WritesWhereTheOptionsSay) {
+  const struct {
+    std::vector<std::string> args;
+    const char* written;
+  } cases[] = {
+      {{}, "report.html"},
+      {{"class.txt", "-o", "out.html"}, "out.html"},
+      {{"-oout.html", "class.txt"}, "out.html"},
+      {{"--output=out.html", "--", "class.txt"}, "out.html"},
+      {{"--output", "-dash.html", "class.txt"}, "-dash.html"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    // The default score file is student.txt; the others read class.txt.
+    write_file(dir.file(c.args.empty() ? "student.txt" : "class.txt"), kClass);
+    ReportOutcome o = run_report(dir, c.args);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.out, "");
+    ASSERT_TRUE(fs::is_regular_file(dir.file(c.written))) << c.written;
+    const std::string page = read_file(dir.file(c.written));
+    EXPECT_NE(page.find("王小明"), std::string::npos);
+    EXPECT_NE(page.find(c.args.empty() ? "student.txt" : "class.txt"), std::string::npos);
+    EXPECT_EQ(names_in(dir).size(), 2u) << "nothing else left behind";
+  }
+}
+
+// --- Score files refused --------------------------------------------------------
+
+TEST(ReportCommand, RefusedScoreFileSaysWhereAndWritesNothing) {
+  const struct {
+    const char* what;
+    std::optional<std::string> bytes;  // none: no file at all
+    std::string message;
+  } cases[] = {
+      {"Missing", std::nullopt, "student-report: student.txt: 无法打开"},
+      {"NoHeader", "Wang 1 2\n", "student.txt:1: 文件头不是学生人数和课程门数"},
+      {"SevenCourses", "1\t7\n", "student.txt:1: 课程门数超过6"},
+      {"EndsEarly", "2\t1\n 101 Wang 85 85 85\n", "student.txt:3: 文件在文件头所说的记录之前结束"},
+      {"BadField", "1\t1\n 101 Wang eighty 0 0\n", "student.txt:2: 字段的格式不对"},
+      {"LongName", "1\t1\n\n\n 101 abcdefghijkl 1 1 1\n",
+       "student.txt:4: 姓名达到12字节或含有零字节"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    if (c.bytes) write_file(dir.file("student.txt"), *c.bytes);
+    write_file(dir.file("report.html"), "old report");
+    ReportOutcome o = run_report(dir, {});
+    EXPECT_EQ(o.status, 1) << c.what;
+    EXPECT_EQ(o.err, report_message(c.message + "\n")) << c.what;
+    EXPECT_EQ(read_file(dir.file("report.html")), "old report") << c.what;
+    EXPECT_EQ(names_in(dir).size(), c.bytes ? 2u : 1u) << c.what;
+  }
+}
+
+TEST(ReportCommand, ScoreFileNameWithControlBytesStaysOnItsLine) {
+  TempDir dir;
+  ReportOutcome o = run_report(dir, {"a\nb\x1B.txt"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, report_message("student-report: a\\x0Ab\\x1B.txt: 无法打开\n"));
+}
+
+// --- A failed write keeps the old report ------------------------------------------
+
+TEST(ReportCommand, FailedWriteKeepsTheOldReport) {
+  SKIP_ON_WINDOWS_BUILD("a file-size limit does not reach the program through wine");
+  TempDir dir;
+  write_file(dir.file("student.txt"), kClass);
+  write_file(dir.file("report.html"), "old report");
+  ReportRun run;
+  run.file_size_limit = 4096;  // the page is larger
+  ReportOutcome o = run_report_with(dir, run);
+  EXPECT_EQ(o.signal, 0);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, report_message("student-report: report.html: 写入失败, 原报告没有改变\n"));
+  EXPECT_EQ(read_file(dir.file("report.html")), "old report");
+  EXPECT_EQ(names_in(dir), (std::vector<std::string>{"report.html", "student.txt"}));
+}
+
+TEST(ReportCommand, NoNewFileWhereTheDirectoryIsMissing) {
+  TempDir dir;
+  write_file(dir.file("student.txt"), kClass);
+  ReportOutcome o = run_report(dir, {"-o", "missing/report.html"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, report_message(
+                       "student-report: missing/report.html: 无法创建新文件, 原报告没有改变\n"));
+  EXPECT_EQ(names_in(dir), std::vector<std::string>{"student.txt"});
+}
+
+TEST(ReportCommand, OnlyARegularFileIsReplaced) {
+  TempDir dir;
+  write_file(dir.file("student.txt"), kClass);
+  fs::create_directory(dir.file("folder.html"));
+  std::vector<std::pair<std::string, fs::file_type>> targets = {
+      {"folder.html", fs::file_type::directory}};
+  if (!report_windows_build()) {
+    ASSERT_EQ(mkfifo(dir.file("pipe.html").c_str(), 0600), 0);
+    targets.push_back({"pipe.html", fs::file_type::fifo});
+    fs::create_symlink("pipe.html", dir.file("link.html"));
+    targets.push_back({"link.html", fs::file_type::symlink});
+  }
+  for (const auto& [name, type] : targets) {
+    ReportOutcome o = run_report(dir, {"-o", name});
+    EXPECT_EQ(o.status, 1) << name;
+    EXPECT_EQ(o.err, report_message("student-report: " + name + ": 不是普通文件, 没有写入报告\n"));
+    EXPECT_EQ(fs::symlink_status(dir.file(name)).type(), type) << name;
+  }
+  EXPECT_EQ(names_in(dir).size(), targets.size() + 1) << "no temporary file left";
+}
+
+TEST(ReportCommand, NeverOverTheScoreFile) {
+  TempDir dir;
+  write_file(dir.file("student.txt"), kClass);
+  std::vector<std::vector<std::string>> cases = {{"-o", "student.txt"},
+                                                 {"student.txt", "-o", "./student.txt"}};
+  if (!report_windows_build()) {
+    fs::create_symlink("student.txt", dir.file("link.txt"));
+    cases.push_back({"link.txt", "-o", "student.txt"});
+  }
+  for (const auto& args : cases) {
+    ReportOutcome o = run_report(dir, args);
+    EXPECT_EQ(o.status, 1) << args.back();
+    EXPECT_EQ(o.err, report_message("student-report: " + args.back() +
+                                    ": 是成绩文件本身, 没有写入报告\n"));
+    EXPECT_EQ(read_file(dir.file("student.txt")), kClass);
+  }
+}
+
+TEST(ReportCommand, ReplacesTheFileALinkLeadsTo) {
+  SKIP_ON_WINDOWS_BUILD("symbolic links are a POSIX matter here");
+  TempDir dir;
+  write_file(dir.file("student.txt"), kClass);
+  write_file(dir.file("real.html"), "old");
+  fs::create_symlink("real.html", dir.file("report.html"));
+  ReportOutcome o = run_report(dir, {});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_TRUE(fs::is_symlink(dir.file("report.html")));
+  EXPECT_NE(read_file(dir.file("real.html")).find("王小明"), std::string::npos);
+}
+
+// --- The numbers, against the program's own -------------------------------------
+
+// The same figures as the report shows them: the overview's table, and each
+// course's band table and chart, which must agree.
+ProgramFigures report_figures(const std::string& page, int courses) {
+  ProgramFigures f;
+  const std::string overview = section(page, "overview");
+  static const std::regex total(
+      "<tr><td class=\"text\">课程(\\d)</td><td>([^<]*)</td><td>([^<]*)</td>");
+  for (std::sregex_iterator i(overview.begin(), overview.end(), total), end; i != end; ++i)
+    f.totals.push_back({(*i)[2], (*i)[3]});
+  const std::string bands = section(page, "bands");
+  static const std::regex row("<tr><td class=\"text\">[^<]*</td><td>(\\d+)</td><td>([^<]*)%</td>");
+  static const std::regex text("<text [^>]*>([^<]*)</text>");
+  for (int j = 1; j <= courses; ++j) {
+    const std::size_t from = bands.find("<h3>课程" + std::to_string(j) + "</h3>");
+    const std::size_t to = bands.find("</svg>", from);
+    if (from == std::string::npos || to == std::string::npos) {
+      ADD_FAILURE() << "no bands for course " << j;
+      break;
+    }
+    const std::string block = bands.substr(from, to - from);
+    const std::string table = block.substr(0, block.find("<svg"));
+    const std::string chart = block.substr(block.find("<svg"));
+    f.bands.emplace_back();
+    for (std::sregex_iterator i(table.begin(), table.end(), row), end; i != end; ++i)
+      f.bands.back().push_back({(*i)[1], (*i)[2]});
+    // The chart: count, label, share for each band.
+    std::vector<std::string> texts;
+    for (std::sregex_iterator i(chart.begin(), chart.end(), text), end; i != end; ++i)
+      texts.push_back((*i)[1]);
+    EXPECT_EQ(texts.size(), 18u) << "course " << j;
+    for (std::size_t b = 0; b < 6 && b < f.bands.back().size() && 3 * b + 2 < texts.size(); ++b) {
+      EXPECT_EQ(texts[3 * b], f.bands.back()[b].first) << "course " << j << " band " << b;
+      EXPECT_EQ(texts[3 * b + 2], f.bands.back()[b].second + "%") << "course " << j;
+    }
+  }
+  return f;
+}
+
+// A score as a hand-made file may hold it.
+std::string score_text(float v) {
+  char text[32];
+  auto r = std::to_chars(text, text + sizeof text, v);
+  return std::string(text, r.ptr);
+}
+
+std::string random_class(std::mt19937& rng) {
+  const int students = std::uniform_int_distribution<int>(1, 40)(rng);
+  const int courses = std::uniform_int_distribution<int>(1, 6)(rng);
+  const float limits[] = {60, 70, 80, 90, 100, 59.5f, 99.5f, 0, -0.0f};
+  const char* odd[] = {"nan", "inf", "-inf"};
+  const std::string names[] = {gbk("王小明"), gbk("张三"), "Li", gbk("欧阳"), "a<&b"};
+  std::string file = std::to_string(students) + "\t" + std::to_string(courses) + "\n";
+  for (int i = 0; i < students; ++i) {
+    file += std::to_string(100 + i) + " " + names[rng() % 5];
+    for (int j = 0; j < courses; ++j) {
+      const unsigned kind = rng() % 20;
+      if (kind == 0)
+        file += std::string(" ") + odd[rng() % 3];
+      else if (kind < 4)
+        file += " " + score_text(limits[rng() % 9]);
+      else if (kind == 4)
+        file += " " + score_text(std::uniform_real_distribution<float>(-50, 200)(rng));
+      else
+        file += " " + score_text(static_cast<float>(rng() % 1001) / 10);
+    }
+    file += " 0 0\n";
+  }
+  return file;
+}
+
+TEST(ReportNumbers, EqualTheProgramsCourseTotalsAndBands) {
+  std::mt19937 rng(20261225);
+  for (int round = 0; round < 12; ++round) {
+    const std::string file = random_class(rng);
+    SCOPED_TRACE("class " + std::to_string(round) + ":\n" + file);
+    const int courses = file[file.find('\t') + 1] - '0';
+    TempDir dir;
+    write_file(dir.file("student.txt"), file);
+    ReportOutcome o = run_report(dir, {});
+    ASSERT_EQ(o.status, 0) << o.err;
+    const ProgramFigures want = program_figures(file);
+    ASSERT_EQ(want.totals.size(), static_cast<std::size_t>(courses));
+    ASSERT_EQ(want.bands.size(), static_cast<std::size_t>(courses));
+    const ProgramFigures got = report_figures(read_file(dir.file("report.html")), courses);
+    EXPECT_EQ(got.totals, want.totals);
+    EXPECT_EQ(got.bands, want.bands);
+  }
+}
+
+// --- Names and hostile files ------------------------------------------------------
+
+// Whether the bytes are UTF-8, by the C library's own decoder.
+bool valid_utf8_page(const std::string& bytes) {
+  iconv_t cd = iconv_open("UTF-8", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  std::string in = bytes;
+  std::string out(bytes.size() + 16, '\0');
+  char* from = in.data();
+  char* to = out.data();
+  std::size_t left = in.size(), room = out.size();
+  const bool whole =
+      iconv(cd, &from, &left, &to, &room) != static_cast<std::size_t>(-1) && left == 0;
+  iconv_close(cd);
+  return whole;
+}
+
+// Whether the page is UTF-8 whose markup is all the report's own: every "<"
+// opens or closes one of its elements and every "&" starts a reference it
+// writes, so nothing from the file became markup.
+::testing::AssertionResult OwnMarkupOnly(const std::string& page) {
+  if (!valid_utf8_page(page)) return ::testing::AssertionFailure() << "not UTF-8";
+  static const std::regex tag(
+      "^</?(html|head|meta|title|style|body|h1|h2|h3|p|span|section|div|table|thead|tbody|tr|th|"
+      "td|svg|defs|pattern|rect|line|path|text)[ >/]");
+  for (std::size_t at = page.find('<'); at != std::string::npos; at = page.find('<', at + 1)) {
+    if (page.compare(at, 15, "<!DOCTYPE html>") == 0) continue;
+    const std::string here = page.substr(at, 16);
+    if (!std::regex_search(here, tag)) return ::testing::AssertionFailure() << "markup: " << here;
+  }
+  static const std::regex reference("^&(amp|lt|gt|quot|#39);");
+  for (std::size_t at = page.find('&'); at != std::string::npos; at = page.find('&', at + 1))
+    if (!std::regex_search(page.substr(at, 8), reference))
+      return ::testing::AssertionFailure() << "a bare &: " << page.substr(at, 16);
+  for (char c : page)
+    if ((static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7F)
+      return ::testing::AssertionFailure() << "a control byte";
+  if (page.rfind("<!DOCTYPE html>\n", 0) != 0 || page.find("</html>\n") != page.size() - 8)
+    return ::testing::AssertionFailure() << "not one whole document";
+  return ::testing::AssertionSuccess();
+}
+
+TEST(ReportNames, EscapedNeverMarkupNeverDropped) {
+  TempDir dir;
+  write_file(dir.file("student.txt"),
+             "6\t1\n"
+             " 1 <b>x</b> 90 0 0\n"
+             " 2 a&amp;b 80 0 0\n"
+             " 3 \"q\"'s' 70 0 0\n"
+             " 4 x\xFFy 60 0 0\n"
+             " 5 \x1B[31mred 50 0 0\n" +
+                 gbk(" 6 张<三> 40 0 0\n"));
+  ReportOutcome o = run_report(dir, {});
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::string page = read_file(dir.file("report.html"));
+  EXPECT_TRUE(OwnMarkupOnly(page));
+  const std::string transcript = section(page, "transcript");
+  for (const char* shown : {"&lt;b&gt;x&lt;/b&gt;", "a&amp;amp;b", "&quot;q&quot;&#39;s&#39;",
+                            "x\\xFFy", "\\x1B[31mred", "张&lt;三&gt;"})
+    EXPECT_NE(transcript.find(std::string("<td class=\"text\">") + shown + "</td>"),
+              std::string::npos)
+        << shown;
+}
+
+TEST(ReportHostile, FuzzCorpusGivesAPageOrARefusal) {
+  int pages = 0;
+  for (const auto& e : fs::directory_iterator(STUDENT_SOURCE_DIR "/tests/fuzz/corpus/scorefile")) {
+    SCOPED_TRACE(e.path().filename().string());
+    TempDir dir;
+    write_file(dir.file("student.txt"), read_file(e.path().string()));
+    ReportOutcome o = run_report(dir, {});
+    EXPECT_EQ(o.signal, 0);
+    ASSERT_TRUE(o.status == 0 || o.status == 1) << o.status << o.err;
+    if (o.status == 1) {
+      EXPECT_EQ(o.err.rfind("student.txt:", 0) == 0 || o.err.rfind("student-report:", 0) == 0, true)
+          << o.err;
+      EXPECT_FALSE(fs::exists(dir.file("report.html")));
+      continue;
+    }
+    ++pages;
+    EXPECT_EQ(o.err, "");
+    EXPECT_TRUE(OwnMarkupOnly(read_file(dir.file("report.html"))));
+  }
+  EXPECT_GT(pages, 0) << "the corpus holds loadable classes";
+}
+
+TEST(ReportEmpty, NoStudentsOrNoCoursesSaySo) {
+  const struct {
+    const char* file;
+    const char* says;
+    bool transcript;
+  } cases[] = {
+      {"0\t3\n", "这个班级没有学生, 没有成绩可以统计。", false},
+      {"-4\t2\n", "这个班级没有学生, 没有成绩可以统计。", false},
+      {"2\t0\n 1 Wang 0 0\n 2 Li 0 0\n", "成绩文件中没有课程, 没有成绩可以统计。", true},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    write_file(dir.file("student.txt"), c.file);
+    ReportOutcome o = run_report(dir, {});
+    EXPECT_EQ(o.status, 0) << o.err;
+    const std::string page = read_file(dir.file("report.html"));
+    EXPECT_TRUE(OwnMarkupOnly(page));
+    EXPECT_NE(page.find(c.says), std::string::npos) << c.file;
+    EXPECT_EQ(page.find("<svg") == std::string::npos, true) << "no chart of nothing: " << c.file;
+    EXPECT_EQ(section(page, "transcript").find("Wang") != std::string::npos, c.transcript);
+  }
+}
+
+}  // namespace
