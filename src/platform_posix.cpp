@@ -1,6 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The platform layer on POSIX systems: system calls, escape sequences for the
 // terminal, and the score file's save by fsync and rename.
+//
+// Only POSIX calls, but for an unnamed temporary file where Linux offers one
+// (O_TMPFILE, named by linkat through /proc or AT_EMPTY_PATH). Those are
+// feature-tested here, and STUDENT_POSIX_PORTABLE leaves them out, as on a
+// system without them: the save then takes the named temporary file that a
+// file system without unnamed ones (vfat, some network mounts) makes it take.
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
@@ -9,12 +15,20 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "output.h"
 #include "platform.h"
+
+#if defined(O_TMPFILE) && defined(AT_EMPTY_PATH) && !defined(STUDENT_POSIX_PORTABLE)
+#define STUDENT_UNNAMED_TEMPORARY 1
+#else
+#define STUDENT_UNNAMED_TEMPORARY 0
+#endif
 
 namespace {
 
@@ -37,21 +51,46 @@ volatile std::sig_atomic_t temporary_named = 0;
 volatile std::sig_atomic_t output_is_terminal = 0;
 constexpr char kTerminalRestore[] = "\x1b[0m\x1b[23;0t";
 
-// Failures a test has asked for, each consumed by the next call of its kind.
-bool fail_next[3] = {};
-
-bool injected(PlatformOp op, int fd) {
-  bool& armed = fail_next[static_cast<int>(op)];
-  if (!armed || fd != temporary_fd) return false;
-  armed = false;
-  return true;
+// The system's own calls of a save, and the table a save goes through.
+long system_write(int fd, const void* data, std::size_t n) {
+  return ::write(fd, data, n);
 }
 
-// fsync, retried when interrupted.
+int system_flush_directory(const char* directory) {
+  int dir = ::open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return -1;
+  int r;
+  do {
+    r = ::fsync(dir);
+  } while (r != 0 && errno == EINTR);
+  int saved_errno = errno;
+  ::close(dir);
+  errno = saved_errno;
+  return r;
+}
+
+void system_random(unsigned char* data, std::size_t n) {
+  // getentropy gives at most 256 bytes a call; where it fails, the clock and
+  // the address space layout still make the name hard to foresee.
+  if (n <= 256 && ::getentropy(data, n) == 0) return;
+  unsigned long long seed = static_cast<unsigned long long>(std::time(nullptr)) ^
+                            reinterpret_cast<std::uintptr_t>(&n) ^
+                            (static_cast<unsigned long long>(::getpid()) << 32);
+  for (std::size_t i = 0; i < n; ++i) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    data[i] = static_cast<unsigned char>(seed >> 56);
+  }
+}
+
+constexpr PlatformSaveCalls kSystemCalls = {system_write,           ::fsync,      ::close, ::rename,
+                                            system_flush_directory, system_random};
+PlatformSaveCalls calls = kSystemCalls;
+
+// fsync through the table, retried when interrupted.
 bool sync_fd(int fd) {
   int r;
   do {
-    r = ::fsync(fd);
+    r = calls.flush_to_disk(fd);
   } while (r != 0 && errno == EINTR);
   return r == 0;
 }
@@ -129,12 +168,8 @@ long platform_read(int fd, char* data, std::size_t n) {
 
 long platform_write(int fd, const char* data, std::size_t n) {
   if (n == 0) return 0;
-  if (injected(PlatformOp::write, fd)) {
-    errno = EIO;
-    return -1;
-  }
   for (;;) {
-    long r = ::write(fd, data, n);
+    long r = calls.write(fd, data, n);
     if (r > 0) return r;
     if (r < 0 && errno == EINTR) continue;
     // Left non-blocking by another program: wait for room, as a blocking write would.
@@ -211,13 +246,15 @@ bool find_target(const char* path) {
 // A new file for the save, beside target_name: unnamed where the system offers
 // it (its name is prepared for later), otherwise created under a unique name.
 // The descriptor, or -1.
-int open_temporary(const char* directory) {
+int open_temporary([[maybe_unused]] const char* directory) {
   static unsigned serial = 0;
+  int fd = -1;
+#if STUDENT_UNNAMED_TEMPORARY
   // The permissions a new file would get (the umask applies). An unnamed file
   // is named through /proc, so only where /proc is there.
-  int fd = ::access("/proc/self/fd", X_OK) == 0
-               ? ::open(directory, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)
-               : -1;
+  if (::access("/proc/self/fd", X_OK) == 0)
+    fd = ::open(directory, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+#endif
   for (int attempt = 0; attempt < 100; ++attempt) {
     int n = std::snprintf(temporary_name, sizeof temporary_name, "%s.%ld.%u.tmp", target_name,
                           static_cast<long>(::getpid()), ++serial);
@@ -238,6 +275,18 @@ int open_temporary(const char* directory) {
   temporary_unnamed = false;
   temporary_name[0] = '\0';
   return -1;
+}
+
+// Gives the unnamed file of the save in progress, open as fd, its name.
+bool give_name([[maybe_unused]] int fd) {
+#if STUDENT_UNNAMED_TEMPORARY
+  char self[64];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  return ::linkat(AT_FDCWD, self, AT_FDCWD, temporary_name, AT_SYMLINK_FOLLOW) == 0 ||
+         ::linkat(fd, "", AT_FDCWD, temporary_name, AT_EMPTY_PATH) == 0;
+#else
+  return false;  // never unnamed
+#endif
 }
 
 // Gives fd the owner and group of the file `st` describes, where the program
@@ -273,48 +322,37 @@ const char* platform_temporary_name() {
 }
 
 bool platform_flush_to_disk(int fd) {
-  if (injected(PlatformOp::flush_to_disk, fd)) return false;
   return sync_fd(fd);
 }
 
 bool platform_close(int fd) {
   bool named = true;
-  if (fd == temporary_fd) {
-    temporary_fd = -1;
-    if (temporary_unnamed) {
-      // The unnamed file gets its name now, just before the rename: an
-      // interruption from here on removes it.
-      char self[64];
-      std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-      temporary_named = 1;
-      named = ::linkat(AT_FDCWD, self, AT_FDCWD, temporary_name, AT_SYMLINK_FOLLOW) == 0 ||
-              ::linkat(fd, "", AT_FDCWD, temporary_name, AT_EMPTY_PATH) == 0;
-      if (!named) temporary_named = 0;
-      temporary_unnamed = false;
-    }
+  if (fd == temporary_fd && temporary_unnamed) {
+    // The unnamed file gets its name now, just before the rename: an
+    // interruption from here on removes it.
+    temporary_named = 1;
+    named = give_name(fd);
+    if (!named) temporary_named = 0;
+    temporary_unnamed = false;
   }
-  // After EINTR the descriptor is gone all the same (Linux), and nothing was lost.
-  bool closed = ::close(fd) == 0 || errno == EINTR;
+  // After EINTR the descriptor is gone all the same (Linux), and nothing was
+  // lost; any other error (EIO, ENOSPC, EDQUOT: a network or FUSE file system
+  // writes at close) may have lost data.
+  bool closed = calls.close(fd) == 0 || errno == EINTR;
+  if (fd == temporary_fd) temporary_fd = -1;
   return named && closed;
 }
 
 bool platform_put_in_place(const char* /*path*/) {
   if (temporary_name[0] == '\0' || !temporary_named) return false;
-  bool refused = fail_next[static_cast<int>(PlatformOp::put_in_place)];
-  fail_next[static_cast<int>(PlatformOp::put_in_place)] = false;
-  if (refused || std::rename(temporary_name, target_name) != 0) return false;
+  if (calls.rename(temporary_name, target_name) != 0) return false;
   temporary_named = 0;
   temporary_name[0] = '\0';
   // The rename lives in the directory: flush it too, so that after a crash
   // the name leads to the new file. The new file is already in place and
   // whole, so a directory that cannot be flushed does not undo the save.
   char directory[PATH_MAX];
-  if (!directory_of(target_name, directory)) return true;
-  int dir = ::open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    sync_fd(dir);
-    ::close(dir);
-  }
+  if (directory_of(target_name, directory)) calls.flush_directory(directory);
   return true;
 }
 
@@ -345,8 +383,73 @@ int platform_open_for_reading(const char* path) {
   return fd;
 }
 
+PlatformSaveCalls& platform_save_calls() {
+  return calls;
+}
+
+// --- Failure injection ------------------------------------------------------------
+// Each stands in for its entry of the table once: on the save's own file it
+// puts the system's call back and fails; on any other descriptor it is the
+// system's call.
+
+namespace {
+
+long failing_write(int fd, const void* data, std::size_t n) {
+  if (fd != temporary_fd) return kSystemCalls.write(fd, data, n);
+  calls.write = kSystemCalls.write;
+  errno = EIO;
+  return -1;
+}
+
+int failing_flush_to_disk(int fd) {
+  if (fd != temporary_fd) return kSystemCalls.flush_to_disk(fd);
+  calls.flush_to_disk = kSystemCalls.flush_to_disk;
+  errno = EIO;
+  return -1;
+}
+
+// As a network file system's close that could not write back: the descriptor
+// is released, the error reported.
+int failing_close(int fd) {
+  int r = kSystemCalls.close(fd);
+  if (fd != temporary_fd) return r;
+  calls.close = kSystemCalls.close;
+  errno = EIO;
+  return -1;
+}
+
+int failing_rename(const char*, const char*) {
+  calls.rename = kSystemCalls.rename;
+  errno = EACCES;
+  return -1;
+}
+
+int failing_flush_directory(const char*) {
+  calls.flush_directory = kSystemCalls.flush_directory;
+  errno = EIO;
+  return -1;
+}
+
+}  // namespace
+
 void platform_inject_failure(PlatformOp op) {
-  fail_next[static_cast<int>(op)] = true;
+  switch (op) {
+    case PlatformOp::write:
+      calls.write = failing_write;
+      break;
+    case PlatformOp::flush_to_disk:
+      calls.flush_to_disk = failing_flush_to_disk;
+      break;
+    case PlatformOp::put_in_place:
+      calls.rename = failing_rename;
+      break;
+    case PlatformOp::close:
+      calls.close = failing_close;
+      break;
+    case PlatformOp::flush_directory:
+      calls.flush_directory = failing_flush_directory;
+      break;
+  }
 }
 
 // --- Text encodings --------------------------------------------------------------

@@ -4,6 +4,7 @@
 // own calls where it does not, and the score file's save by _commit and
 // MoveFileExW.
 // The build defines NOMINMAX and WIN32_LEAN_AND_MEAN for this file.
+#define _CRT_RAND_S  // rand_s, from stdlib.h
 #include <aclapi.h>  // after windows.h, which it needs
 #include <fcntl.h>
 #include <io.h>
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -26,13 +28,6 @@ namespace {
 // descriptor, in static storage so that an interruption can remove the file.
 char temporary_name[MAX_PATH];
 int temporary_fd = -1;
-
-// Failures a test has asked for, each consumed by the next call of its kind.
-bool fail_next[3] = {};
-
-bool injected(PlatformOp op, int fd) {
-  return fd == temporary_fd && std::exchange(fail_next[static_cast<int>(op)], false);
-}
 
 // What platform_start found and changed, for platform_stop.
 UINT old_input_code_page = 0;  // 0: not changed
@@ -151,6 +146,41 @@ bool retried(Attempt attempt) {
   return true;
 }
 
+// The system's own calls of a save, and the table a save goes through.
+long system_write(int fd, const void* data, std::size_t n) {
+  return _write(fd, data, static_cast<unsigned>(n < 0x40000000 ? n : 0x40000000));
+}
+
+// One attempt at the replacement, GetLastError telling why it failed.
+// Write-through: the call returns once the new name is on disk, so the
+// directory needs no flush of its own.
+int system_rename(const char* from, const char* to) {
+  wchar_t wide_from[MAX_PATH];
+  wchar_t wide_to[MAX_PATH];
+  if (!wide_name(from, wide_from) || !wide_name(to, wide_to)) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return -1;
+  }
+  return MoveFileExW(wide_from, wide_to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 0
+                                                                                             : -1;
+}
+
+int system_flush_directory(const char*) {
+  return 0;
+}
+
+void system_random(unsigned char* data, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    unsigned int r = 0;
+    if (rand_s(&r) != 0) r = GetTickCount() * 2654435761u + static_cast<unsigned>(i);
+    data[i] = static_cast<unsigned char>(r >> 8);
+  }
+}
+
+constexpr PlatformSaveCalls kSystemCalls = {
+    system_write, _commit, _close, system_rename, system_flush_directory, system_random};
+PlatformSaveCalls calls = kSystemCalls;
+
 // Ctrl-C, Ctrl-Break, the console closed, the user logged off: undo what the
 // program must not leave behind, then let the system end the process as it
 // would have (FALSE: the next handler, the default one, runs).
@@ -213,13 +243,9 @@ long platform_read(int fd, char* data, std::size_t n) {
 
 long platform_write(int fd, const char* data, std::size_t n) {
   if (n == 0) return 0;
-  if (injected(PlatformOp::write, fd)) {
-    errno = EIO;
-    return -1;
-  }
   if (HANDLE console = console_of(fd)) return write_console(console, data, n);
   for (;;) {
-    int r = _write(fd, data, static_cast<unsigned>(n < 0x40000000 ? n : 0x40000000));
+    long r = calls.write(fd, data, n);
     if (r > 0) return r;
     if (r == 0 || errno != EINTR) return -1;
   }
@@ -294,27 +320,22 @@ const char* platform_temporary_name() {
 }
 
 bool platform_flush_to_disk(int fd) {
-  if (injected(PlatformOp::flush_to_disk, fd)) return false;
-  return _commit(fd) == 0;
+  return calls.flush_to_disk(fd) == 0;
 }
 
 bool platform_close(int fd) {
+  bool closed = calls.close(fd) == 0;
   if (fd == temporary_fd) temporary_fd = -1;
-  return _close(fd) == 0;
+  return closed;
 }
 
 bool platform_put_in_place(const char* path) {
   if (temporary_name[0] == '\0') return false;
-  bool refused = std::exchange(fail_next[static_cast<int>(PlatformOp::put_in_place)], false);
   wchar_t from[MAX_PATH];
   wchar_t to[MAX_PATH];
-  if (refused || !wide_name(temporary_name, from) || !wide_name(path, to)) return false;
+  if (!wide_name(temporary_name, from) || !wide_name(path, to)) return false;
   keep_what_was_set(to, from);
-  // Write-through: the call returns once the new name is on disk.
-  if (!retried([&] {
-        return MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-      }))
-    return false;
+  if (!retried([&] { return calls.rename(temporary_name, path) == 0; })) return false;
   temporary_name[0] = '\0';
   return true;
 }
@@ -348,8 +369,73 @@ int platform_open_for_reading(const char* path) {
   return fd;
 }
 
+PlatformSaveCalls& platform_save_calls() {
+  return calls;
+}
+
+// --- Failure injection ------------------------------------------------------------
+// Each stands in for its entry of the table once: on the save's own file it
+// puts the system's call back and fails; on any other descriptor it is the
+// system's call.
+
+namespace {
+
+long failing_write(int fd, const void* data, std::size_t n) {
+  if (fd != temporary_fd) return kSystemCalls.write(fd, data, n);
+  calls.write = kSystemCalls.write;
+  errno = EIO;
+  return -1;
+}
+
+int failing_flush_to_disk(int fd) {
+  if (fd != temporary_fd) return kSystemCalls.flush_to_disk(fd);
+  calls.flush_to_disk = kSystemCalls.flush_to_disk;
+  errno = EIO;
+  return -1;
+}
+
+int failing_close(int fd) {
+  int r = kSystemCalls.close(fd);
+  if (fd != temporary_fd) return r;
+  calls.close = kSystemCalls.close;
+  errno = EIO;
+  return -1;
+}
+
+// A refusal that is not another program holding the file, so not retried.
+int failing_rename(const char*, const char*) {
+  calls.rename = kSystemCalls.rename;
+  SetLastError(ERROR_WRITE_PROTECT);
+  errno = EACCES;
+  return -1;
+}
+
+int failing_flush_directory(const char*) {
+  calls.flush_directory = kSystemCalls.flush_directory;
+  errno = EIO;
+  return -1;
+}
+
+}  // namespace
+
 void platform_inject_failure(PlatformOp op) {
-  fail_next[static_cast<int>(op)] = true;
+  switch (op) {
+    case PlatformOp::write:
+      calls.write = failing_write;
+      break;
+    case PlatformOp::flush_to_disk:
+      calls.flush_to_disk = failing_flush_to_disk;
+      break;
+    case PlatformOp::put_in_place:
+      calls.rename = failing_rename;
+      break;
+    case PlatformOp::close:
+      calls.close = failing_close;
+      break;
+    case PlatformOp::flush_directory:
+      calls.flush_directory = failing_flush_directory;
+      break;
+  }
 }
 
 // --- Text encodings --------------------------------------------------------------

@@ -2,12 +2,15 @@
 // On a terminal the program clears the screen, sets the colours and the window
 // title with escape sequences, each at its place, and leaves the terminal as
 // it found it, also when interrupted; piped output never holds one (the
-// byte-for-byte tests of piped sessions show that). Keys are typed only once
+// byte-for-byte tests of piped sessions show that). A signal that whoever
+// started the program ignored stays ignored. Keys are typed only once
 // their prompt is on screen, so a prompt left in the output buffer while the
 // program waits for the keyboard fails these tests.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <csignal>
+#include <cstring>
 #include <string>
 
 #include "gbk.h"
@@ -73,6 +76,35 @@ TEST(Terminal, AnInterruptionLeavesTheTerminalAsItWasFound) {
     Outcome o = run_on_terminal(c.session);
     EXPECT_EQ(o.signal, c.signal);
     EXPECT_TRUE(SameBytes(o.out, gbk(c.shown + kReset + kRestoreTitle)));
+  }
+}
+
+// Every signal that would end the program, started ignored (as nohup starts
+// it with the hang-up ignored, or a shell a background job with Ctrl-C and
+// Ctrl-\): sent while the program waits at the menu, it changes nothing, and
+// the session goes on to its end.
+TEST(Signals, ASignalIgnoredAtStartStaysIgnored) {
+  SKIP_ON_WINDOWS_BUILD("POSIX signals");
+  using namespace screens;
+  const std::string shown = menu() + entry_heading() + indent + indent + indent + menu() +
+                            "\n\n\n" + sep + "\t\t\t7\tAl\t5\t0\t0\n" + sep + menu() + farewell();
+  for (int signal : {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                     SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGRTMIN, SIGRTMAX}) {
+    SCOPED_TRACE(strsignal(signal));
+    TempDir dir;
+    RunOptions options;
+    options.ignored_signals = {signal};
+    options.input_later = "11\n0\n";
+    bool sent = false;
+    options.meanwhile = [&](pid_t pid) {
+      // Blocked reading its input, so past its start.
+      sent = waiting_for_input(pid) && kill(pid, signal) == 0;
+    };
+    Outcome o = run_in(dir, "1\n1\n1\n7 Al 5\n", options);
+    EXPECT_TRUE(sent) << "the program never waited at the menu";
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_TRUE(SameBytes(o.out, gbk(shown)));
   }
 }
 

@@ -8,6 +8,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -156,8 +157,11 @@ const NobodyCopy& nobody_copy() {
 // signals that interrupt it are given their default action, as a shell on a
 // terminal starts a program (a test run in the background of a script would
 // otherwise hand it SIGINT and SIGQUIT ignored, which the program keeps).
-[[noreturn]] void exec_program(const std::vector<char*>& argv) {
+// `ignored`: signals set to be ignored after that, as nohup does.
+[[noreturn]] void exec_program(const std::vector<char*>& argv,
+                               const std::vector<int>& ignored = {}) {
   for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
+  for (int s : ignored) signal(s, SIG_IGN);
   execvp(argv[0], argv.data());
   _exit(127);
 }
@@ -245,6 +249,18 @@ Ended wait_for(pid_t pid, std::chrono::milliseconds limit = std::chrono::seconds
   return e;
 }
 
+// Writes all of `bytes` to `fd`; a program that has gone makes the writes
+// fail, not kill the tests.
+void write_all(int fd, const std::string& bytes) {
+  signal(SIGPIPE, SIG_IGN);
+  for (std::size_t done = 0; done < bytes.size();) {
+    long n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
 // Feeds `input` to `fd` in pieces with pauses, then closes it. A program
 // that has gone makes the writes fail, not kill the tests.
 void feed_slowly(int fd, std::string input, RunOptions::SlowPipes how) {
@@ -325,6 +341,21 @@ std::optional<std::string> score_file_in(const TempDir& dir) {
 
 }  // namespace
 
+bool waiting_for_input(pid_t pid, std::chrono::milliseconds limit) {
+  // The system call's number and its first argument, the descriptor.
+  const std::string reading = std::to_string(SYS_read) + " 0x0 ";
+  const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
+  for (auto deadline = std::chrono::steady_clock::now() + limit;
+       std::chrono::steady_clock::now() < deadline;
+       std::this_thread::sleep_for(std::chrono::milliseconds(1))) {
+    std::ifstream in(path);
+    std::string now;
+    std::getline(in, now);
+    if (now.starts_with(reading)) return true;
+  }
+  return false;
+}
+
 bool windows_build() {
   const std::string& program = command().back();
   return program.size() >= 4 && program.compare(program.size() - 4, 4, ".exe") == 0;
@@ -366,6 +397,8 @@ Outcome run_in(const TempDir& dir, const std::string& input, const RunOptions& o
   int pipe_fds[2] = {-1, -1};
   int in_fds[2] = {-1, -1};
   if (through_pipe && pipe(pipe_fds) != 0) ADD_FAILURE() << "pipe failed";
+  const bool input_pipe = slow.has_value() || options.input_later.has_value();
+  if (options.input_later && !slow && pipe(in_fds) != 0) ADD_FAILURE() << "pipe failed";
   if (options.output_unread) {
     close(pipe_fds[0]);
     pipe_fds[0] = -1;
@@ -381,25 +414,33 @@ Outcome run_in(const TempDir& dir, const std::string& input, const RunOptions& o
   std::vector<char*> argv = argv_of(words);
   pid_t pid = fork();
   if (pid == 0) {
-    int in = slow ? in_fds[0] : open(in_path.c_str(), O_RDONLY);
+    int in = input_pipe ? in_fds[0] : open(in_path.c_str(), O_RDONLY);
     int out =
         through_pipe ? pipe_fds[1] : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || chdir(dir.path().c_str()) != 0) _exit(127);
     dup2(in, 0);
     dup2(out, 1);
     if (pipe_fds[0] >= 0) close(pipe_fds[0]);
-    if (slow) close(in_fds[1]);
+    if (input_pipe) close(in_fds[1]);
     if (!restrict_child(options)) _exit(126);
-    exec_program(argv);
+    exec_program(argv, options.ignored_signals);
   }
   Outcome o;
   std::thread feeder;
   if (slow) {
     close(in_fds[0]);
     feeder = std::thread(feed_slowly, in_fds[1], input, *slow);
+  } else if (options.input_later) {  // slow pipes take no later input
+    close(in_fds[0]);
+    feeder = std::thread([fd = in_fds[1], &input] { write_all(fd, input); });
   }
   if (through_pipe) close(pipe_fds[1]);
   if (options.meanwhile) options.meanwhile(pid);
+  if (options.input_later && !slow) {
+    feeder.join();
+    write_all(in_fds[1], *options.input_later);
+    close(in_fds[1]);
+  }
   Ended e;
   if (slow) {
     o.out = drain_slowly(pipe_fds[0], *slow, options.time_limit);

@@ -89,7 +89,18 @@ struct RunOptions {
   // Called in the test while the program runs, with its process id (to wait
   // for a moment and send a signal, say). The program is waited for after it.
   std::function<void(pid_t)> meanwhile;
+  // Typed only once `meanwhile` has returned: standard input is then a pipe
+  // that holds the run's input and, after `meanwhile`, this. Until then the
+  // program waits for it (see waiting_for_input). Not with slow_pipes.
+  std::optional<std::string> input_later;
+  // Signals the program starts with ignored, as nohup starts it with SIGHUP.
+  std::vector<int> ignored_signals;
 };
+
+// Waits until process `pid` waits for its standard input to give more (asked
+// of the system: Linux's /proc/PID/syscall shows it blocked in read on 0);
+// false when it does not within `limit`.
+bool waiting_for_input(pid_t pid, std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 // A fresh directory, removed with its contents at the end of the scope.
 class TempDir {
