@@ -18,7 +18,8 @@ struct Writer;
 // (a closed output pipe must not kill it; typed text arrives as GBK; the
 // console takes escape sequences where it can; an interruption, by a signal
 // or the console's close, runs platform_interrupted and then ends the process
-// as the interruption would have). platform_stop: puts back what
+// as the interruption would have; a signal that whoever started the program
+// ignored stays ignored). platform_stop: puts back what
 // platform_start changed. Neither can fail: a setting the system refuses is
 // left as it was.
 void platform_start();

@@ -95,18 +95,44 @@ bool sync_fd(int fd) {
   return r == 0;
 }
 
-// SIGINT, SIGTERM, SIGHUP, SIGQUIT: undoes what the program must not leave
+// A signal that ends the process: undoes what the program must not leave
 // behind, then ends the process by the same signal, with its default action
 // (restored by SA_RESETHAND; the signal raised here is delivered as the handler
 // returns).
-void on_interruption(int signal) {
+void on_ending(int signal) {
   int saved_errno = errno;
   platform_interrupted();
   errno = saved_errno;
   std::raise(signal);
 }
 
-constexpr int kInterruptions[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// The signals whose default action ends the process and that another process
+// (or the terminal, or a limit) sends. Those that report a fault of the
+// program itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS)
+// are left to the system, the debugger and the sanitizers: the program's
+// state cannot be trusted there. SIGPIPE and SIGXFSZ are ignored instead.
+// SIGIO ends the process only where it is SIGPOLL (elsewhere it is ignored by
+// default); SIGPWR and SIGSTKFLT end it on Linux.
+constexpr int kEndings[] = {
+    SIGINT,    SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#if defined(__linux__) && defined(SIGPWR)
+    SIGPWR,
+#endif
+#if defined(__linux__) && defined(SIGSTKFLT)
+    SIGSTKFLT,
+#endif
+};
+
+// Catches `signal` with `action`, unless whoever started the program ignored
+// it: then it stays ignored (nohup's hang-up, a background job's Ctrl-C).
+void catch_unless_ignored(int signal, const struct sigaction& action) {
+  struct sigaction old {};
+  if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) return;
+  sigaction(signal, &action, nullptr);
+}
 
 }  // namespace
 
@@ -119,15 +145,15 @@ void platform_start() {
   std::signal(SIGXFSZ, SIG_IGN);
   output_is_terminal = ::isatty(1) != 0;
   struct sigaction action {};
-  action.sa_handler = on_interruption;
+  action.sa_handler = on_ending;
   action.sa_flags = SA_RESETHAND;
   sigfillset(&action.sa_mask);
-  for (int signal : kInterruptions) {
-    // A signal ignored by whoever started the program stays ignored.
-    struct sigaction old {};
-    if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-    sigaction(signal, &action, nullptr);
-  }
+  for (int signal : kEndings) catch_unless_ignored(signal, action);
+#ifdef SIGRTMIN
+  // The real-time signals end the process too (those the C library keeps for
+  // itself lie below SIGRTMIN).
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) catch_unless_ignored(signal, action);
+#endif
 }
 
 void platform_stop() {}

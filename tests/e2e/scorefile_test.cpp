@@ -287,6 +287,31 @@ TEST(ScoreFile, AFailedSaveLeavesTheOldFileUntouched) {
   if (!skipped.empty()) GTEST_SKIP() << "the other cases ran; skipped:\n" << skipped;
 }
 
+// A file-size limit (ulimit -f, with SIGXFSZ at its default action, which
+// would end the program) makes the save a failed write: the old file stays,
+// no temporary is left, and the class typed in is still there to list.
+TEST(ScoreFile, AFileSizeLimitFailsTheSaveAndKeepsTheClass) {
+  SKIP_ON_WINDOWS_BUILD("POSIX resource limits and signals");
+  std::string typed = "1\n200\n1\n";
+  std::string lines;
+  for (int i = 0; i < 200; ++i) {
+    typed += std::to_string(i) + " Name" + std::to_string(i) + " 50\n";
+    lines += "\t\t\t" + std::to_string(i) + "\tName" + std::to_string(i) + "\t50\t0\t0\n";
+  }
+  TempDir dir;
+  write_file(dir.file("student.txt"), gbk(kExampleFile));
+  RunOptions options;
+  options.file_size_limit = 4096;  // the new file, 200 lines of 60 bytes, cannot grow past it
+  options.file_size_signal_default = true;
+  Outcome o = run_in(dir, typed + "12\n11\n0\n", options);
+  EXPECT_EQ(o.signal, 0);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_TRUE(SameBytes(o.out, gbk(menu() + entry(600) + menu() + not_written() + menu() +
+                                   list_choice(lines) + menu() + screens::farewell())));
+  EXPECT_EQ(o.score_file, gbk(kExampleFile));
+  EXPECT_EQ(entries(dir), std::set<std::string>{"student.txt"});
+}
+
 TEST(ScoreFile, SavingOverADirectoryChangesNothing) {
   TempDir dir;
   fs::create_directory(dir.file("student.txt"));

@@ -306,8 +306,11 @@ bool restrict_child(const RunOptions& options) {
     if (setrlimit(RLIMIT_AS, &limit) != 0) return false;
 #endif
   }
+  rlimit no_core{0, 0};
+  if (setrlimit(RLIMIT_CORE, &no_core) != 0) return false;
   if (options.file_size_limit) {
-    signal(SIGXFSZ, SIG_IGN);  // stays ignored across exec
+    // Ignored, it stays ignored across exec.
+    signal(SIGXFSZ, options.file_size_signal_default ? SIG_DFL : SIG_IGN);
     rlim_t bytes = static_cast<rlim_t>(*options.file_size_limit);
     rlimit limit{bytes, bytes};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return false;

@@ -52,12 +52,17 @@ struct Outcome {
   long peak_memory_kb = 0;                // the program's largest resident set, in KiB
 };
 
-// What the system refuses the child, to show how the program copes.
+// What the system refuses the child, to show how the program copes. (It never
+// dumps core: a signal that would leaves no file in the directory.)
 struct RunOptions {
   // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored: a write past it fails with
   // EFBIG, as on a full disk. Standard output then goes through a pipe, which
   // the limit spares.
   std::optional<long long> file_size_limit;
+  // With file_size_limit: SIGXFSZ left at its default action (the end of the
+  // process), as a shell's `ulimit -f` leaves it, so that the program itself
+  // must keep the limit from killing it.
+  bool file_size_signal_default = false;
   // Run as user and group 65534 (nobody) when the tests run as root, so that
   // permission bits bind the child as they bind a user. The program started
   // is then a copy that user can reach wherever the build tree lies; a test
