@@ -51,6 +51,30 @@ volatile std::sig_atomic_t temporary_named = 0;
 volatile std::sig_atomic_t output_is_terminal = 0;
 constexpr char kTerminalRestore[] = "\x1b[0m\x1b[23;0t";
 
+// What the program has put on the terminal, which Ctrl-Z takes off and the
+// continuation puts back: the title it found pushed on the terminal's stack,
+// its colours, its title (the whole sequence, prepared beforehand; its length
+// is 0 while it is being written).
+volatile std::sig_atomic_t title_pushed = 0;
+volatile std::sig_atomic_t colours_on = 0;
+char title_sequence[320];
+volatile std::sig_atomic_t title_sequence_length = 0;
+constexpr char kPushTitle[] = "\x1b[22;0t";
+constexpr char kColours[] = "\x1b[0;97;100m";
+constexpr char kTitleStart[] = "\x1b]0;";
+
+// Writes data[0, n) to standard output from a signal handler: async-signal-
+// safe, and a terminal that does not take it changes nothing.
+void write_from_handler(const char* data, std::size_t n) {
+  while (n > 0) {
+    long r = ::write(1, data, n);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return;
+    data += r;
+    n -= static_cast<std::size_t>(r);
+  }
+}
+
 // The system's own calls of a save, and the table a save goes through.
 long system_write(int fd, const void* data, std::size_t n) {
   return ::write(fd, data, n);
@@ -126,6 +150,37 @@ constexpr int kEndings[] = {
 #endif
 };
 
+// Ctrl-Z (SIGTSTP): gives the terminal back its colours and title, stops the
+// process as SIGTSTP would (its default action, unblocked for the moment),
+// and once it is continued (SIGCONT) puts the program's title, colours and
+// title push back as at start and catches SIGTSTP again. Where the system
+// does not stop the process (its process group is orphaned: no shell to
+// continue it), the terminal is dressed again at once.
+struct sigaction stop_action;
+
+void on_stop(int) {
+  int saved_errno = errno;
+  const bool dressed = output_is_terminal && (colours_on || title_pushed);
+  if (dressed) write_from_handler(kTerminalRestore, sizeof kTerminalRestore - 1);
+  struct sigaction by_default {};
+  by_default.sa_handler = SIG_DFL;
+  sigemptyset(&by_default.sa_mask);
+  sigaction(SIGTSTP, &by_default, nullptr);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  std::raise(SIGTSTP);  // stopped here until continued
+  sigprocmask(SIG_BLOCK, &stop, nullptr);
+  sigaction(SIGTSTP, &stop_action, nullptr);
+  if (dressed) {
+    if (title_pushed) write_from_handler(kPushTitle, sizeof kPushTitle - 1);
+    if (colours_on) write_from_handler(kColours, sizeof kColours - 1);
+    write_from_handler(title_sequence, static_cast<std::size_t>(title_sequence_length));
+  }
+  errno = saved_errno;
+}
+
 // Catches `signal` with `action`, unless whoever started the program ignored
 // it: then it stays ignored (nohup's hang-up, a background job's Ctrl-C).
 void catch_unless_ignored(int signal, const struct sigaction& action) {
@@ -149,6 +204,10 @@ void platform_start() {
   action.sa_flags = SA_RESETHAND;
   sigfillset(&action.sa_mask);
   for (int signal : kEndings) catch_unless_ignored(signal, action);
+  stop_action.sa_handler = on_stop;
+  stop_action.sa_flags = SA_RESTART;
+  sigfillset(&stop_action.sa_mask);
+  catch_unless_ignored(SIGTSTP, stop_action);
 #ifdef SIGRTMIN
   // The real-time signals end the process too (those the C library keeps for
   // itself lie below SIGRTMIN).
@@ -161,10 +220,7 @@ void platform_stop() {}
 void platform_interrupted() {
   // Async-signal-safe: unlink and write, on names and bytes prepared beforehand.
   if (temporary_named) ::unlink(temporary_name);
-  if (output_is_terminal) {
-    long ignored = ::write(1, kTerminalRestore, sizeof kTerminalRestore - 1);
-    (void)ignored;
-  }
+  if (output_is_terminal) write_from_handler(kTerminalRestore, sizeof kTerminalRestore - 1);
 }
 
 namespace {
@@ -215,26 +271,41 @@ void platform_clear_screen(Writer& screen) {
 }
 
 void platform_set_colours(Writer& screen) {
-  screen.put("\x1b[0;97;100m");
+  screen.put(kColours);
+  colours_on = 1;
 }
 
 void platform_set_title(Writer& screen, std::string_view title) {
-  screen.put("\x1b]0;");
+  screen.put(kTitleStart);
   screen.put(title);
   screen.put('\a');
+  // The sequence again for Ctrl-Z's continuation, when the title is new.
+  std::size_t n = sizeof kTitleStart - 1 + title.size() + 1;
+  std::string_view kept(title_sequence, static_cast<std::size_t>(title_sequence_length));
+  if (n > sizeof title_sequence ||
+      (kept.size() == n && kept.substr(sizeof kTitleStart - 1, title.size()) == title))
+    return;
+  title_sequence_length = 0;
+  std::memcpy(title_sequence, kTitleStart, sizeof kTitleStart - 1);
+  std::memcpy(title_sequence + sizeof kTitleStart - 1, title.data(), title.size());
+  title_sequence[n - 1] = '\a';
+  title_sequence_length = static_cast<std::sig_atomic_t>(n);
 }
 
 void platform_reset_colours(Writer& screen) {
   screen.put("\x1b[0m");
+  colours_on = 0;
 }
 
 // The terminal's title stack; terminals without one ignore both.
 void platform_save_title(Writer& screen) {
-  screen.put("\x1b[22;0t");
+  screen.put(kPushTitle);
+  title_pushed = 1;
 }
 
 void platform_restore_title(Writer& screen) {
   screen.put("\x1b[23;0t");
+  title_pushed = 0;
 }
 
 // --- The score file ------------------------------------------------------------

@@ -79,6 +79,26 @@ TEST(Terminal, AnInterruptionLeavesTheTerminalAsItWasFound) {
   }
 }
 
+// Ctrl-Z at the menu: before the program stops, the terminal gets back its
+// colours and title; continued (fg), the program pushes the title, sets its
+// colours and title again as at start, and the session goes on.
+TEST(Terminal, CtrlZGivesTheTerminalBackUntilTheProgramIsContinued) {
+  SKIP_UNLESS_TERMINAL();
+  using namespace screens;
+  const std::string start = kSaveTitle + kColours + kTitle + menu();
+  const std::string dressed = kSaveTitle + kColours + kTitle;
+  Outcome o = run_on_terminal({at(kMenuPrompt, "\x1a"),
+                               {gbk(start + kReset + kRestoreTitle), "", true},
+                               {gbk(start + kReset + kRestoreTitle + dressed), "11\n"},
+                               at(kMenuPrompt, "0\n")},
+                              true);
+  EXPECT_EQ(o.signal, 0);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_TRUE(
+      SameBytes(o.out, gbk(start + kReset + kRestoreTitle + dressed + kClear + "\n\n\n" + kTitle +
+                           menu() + kClear + farewell() + kReset + kRestoreTitle)));
+}
+
 // Every signal that would end the program, started ignored (as nohup starts
 // it with the hang-up ignored, or a shell a background job with Ctrl-C and
 // Ctrl-\): sent while the program waits at the menu, it changes nothing, and

@@ -477,7 +477,46 @@ Outcome run_program(const std::string& input, const std::optional<std::string>& 
   return run_in(dir, input);
 }
 
-Outcome run_on_terminal(const std::vector<Keys>& session) {
+namespace {
+
+// The state letter of process `pid` in /proc (R, S, T for stopped, ...), or 0.
+char process_state(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(in, line);
+  std::size_t paren = line.rfind(')');
+  return paren != std::string::npos && paren + 2 < line.size() ? line[paren + 2] : 0;
+}
+
+// In the child of run_on_terminal, which leads the terminal's session: runs
+// the program as a job, as a shell does, and ends as it ended.
+[[noreturn]] void run_as_job(const std::vector<char*>& argv) {
+  pid_t job = fork();
+  if (job == 0) {
+    // Its own process group, in the foreground (tcsetpgrp from what is then
+    // a background group would stop it by SIGTTOU).
+    setpgid(0, 0);
+    signal(SIGTTOU, SIG_IGN);
+    tcsetpgrp(0, getpid());
+    signal(SIGTTOU, SIG_DFL);
+    exec_program(argv);
+  }
+  if (job < 0) _exit(127);
+  setpgid(job, job);
+  int status = 0;
+  while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
+  signal(WTERMSIG(status), SIG_DFL);
+  rlimit no_core{0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+  raise(WTERMSIG(status));
+  _exit(127);
+}
+
+}  // namespace
+
+Outcome run_on_terminal(const std::vector<Keys>& session, bool as_job) {
   if (windows_build()) {
     ADD_FAILURE() << "the Windows build cannot run on a pseudo-terminal; "
                      "start the test with SKIP_UNLESS_TERMINAL()";
@@ -502,6 +541,7 @@ Outcome run_on_terminal(const std::vector<Keys>& session) {
   if (pid == 0) {
     close(master);
     if (login_tty(slave) != 0 || chdir(dir.path().c_str()) != 0) _exit(127);
+    if (as_job) run_as_job(argv);
     exec_program(argv);
   }
   close(slave);
@@ -530,6 +570,17 @@ Outcome run_on_terminal(const std::vector<Keys>& session) {
       ADD_FAILURE() << "before typing \"" << keys.typed << "\", the screen does not end with \""
                     << keys.after << "\" but with \""
                     << o.out.substr(o.out.size() > 200 ? o.out.size() - 200 : 0) << "\"";
+    if (keys.resume) {
+      // The job: the terminal's foreground process group.
+      pid_t job = tcgetpgrp(master);
+      bool stopped = false;
+      for (auto until = steady_clock::now() + seconds(5); !stopped && steady_clock::now() < until;
+           std::this_thread::sleep_for(milliseconds(1)))
+        stopped = job > 0 && process_state(job) == 'T';
+      if (!stopped) ADD_FAILURE() << "the program did not stop";
+      if (job > 0) kill(-job, SIGCONT);
+      continue;
+    }
     if (open && write(master, keys.typed.data(), keys.typed.size()) < 0) open = false;
   }
   // The rest, until the program ends.

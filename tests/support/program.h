@@ -143,6 +143,11 @@ Outcome run_program(const std::string& input,
 struct Keys {
   std::string after;
   std::string typed;
+  // Instead of typing, once `after` is on screen: continue the program, as a
+  // shell's `fg` does (SIGCONT to its process group), which must be stopped
+  // by then (the test fails if it does not stop within seconds). Only for a
+  // run as a job.
+  bool resume = false;
 };
 
 // Runs the program on a pseudo-terminal (echo and output processing off),
@@ -150,7 +155,12 @@ struct Keys {
 // the terminal received. A prompt that is not on screen within a few seconds
 // fails the test (its keys are then typed all the same). Native builds only: a
 // test that calls it starts with SKIP_UNLESS_TERMINAL().
-Outcome run_on_terminal(const std::vector<Keys>& session);
+//
+// `as_job`: the program runs as an interactive shell runs a command, in a
+// process group of its own in the terminal's foreground, under a process of
+// the terminal's session that waits for it, so that Ctrl-Z stops it (alone in
+// its session, no one could continue it, and the system does not stop it).
+Outcome run_on_terminal(const std::vector<Keys>& session, bool as_job = false);
 
 // Types `typed` (UTF-8, typed as GBK) into the program in a new directory and
 // expects exit status 0 and exactly `shown` (UTF-8) on the screen.
