@@ -82,12 +82,14 @@ void platform_restore_title(Writer& screen);  // puts back the title that platfo
 // uses beside `path`, for writing (in text mode where the system has one), and
 // makes it the save in progress. When `path` is a symbolic link, the file it
 // leads to is the one the save replaces, and the new file goes beside that
-// one. The new file gets the permission bits of the file it replaces (and its
+// one. Only a regular file is replaced: when what `path` names (or leads to)
+// is a directory, a device, a FIFO or a socket, nothing is created and
+// nothing touched. The new file gets the permission bits of the file it replaces (and its
 // owner and group where the program may set them). Where the system offers
 // it, the new file has no name until platform_close gives it one, so that even
 // a killed process leaves nothing behind. Returns its descriptor, or -1 when
-// it cannot be created or `path` is a link that leads nowhere (nothing is then
-// in progress).
+// it cannot be created, `path` is a link that leads nowhere or names what is
+// not a regular file (nothing is then in progress).
 int platform_create_temporary(const char* path);
 
 // platform_temporary_name: the name of the save in progress (which an unnamed

@@ -400,14 +400,18 @@ int platform_create_temporary(const char* path) {
   platform_remove_temporary();
   char directory[PATH_MAX];
   if (!find_target(path) || !directory_of(target_name, directory)) return -1;
+  // Only a regular file is replaced: a device, a FIFO, a socket or a
+  // directory there (or where the link leads: /dev/null, say) is left alone.
+  struct stat st {};
+  const bool exists = ::stat(target_name, &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) return -1;
   int fd = open_temporary(directory);
   if (fd < 0) return -1;
   temporary_fd = fd;
   // What the user set on the file it replaces: the owner and group where the
   // program may set them (EPERM otherwise: the new file is then the user's),
   // and the permission bits.
-  struct stat st {};
-  if (::stat(target_name, &st) == 0 && S_ISREG(st.st_mode)) {
+  if (exists) {
     keep_owner(fd, st);
     ::fchmod(fd, st.st_mode & 07777);
   }

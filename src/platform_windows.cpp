@@ -298,8 +298,30 @@ void platform_restore_title(Writer& screen) {
 
 // --- The score file ------------------------------------------------------------
 
+namespace {
+
+// Whether a save may replace what `path` names: nothing, or a disk file. A
+// directory or a device (NUL, CON, COM1) is left alone.
+bool replaceable(const char* path) {
+  wchar_t name[MAX_PATH];
+  if (!wide_name(path, name)) return false;
+  DWORD attributes = GetFileAttributesW(name);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return false;
+  // Opened for no access at all, which any sharing allows, to ask its type.
+  HANDLE h = CreateFileW(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return true;  // nothing there (or nothing to ask): a new file
+  bool disk_file = GetFileType(h) == FILE_TYPE_DISK;
+  CloseHandle(h);
+  return disk_file;
+}
+
+}  // namespace
+
 int platform_create_temporary(const char* path) {
   platform_remove_temporary();
+  if (!replaceable(path)) return -1;
   static unsigned serial = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
     int n = std::snprintf(temporary_name, sizeof temporary_name, "%s.%d.%u.tmp", path, _getpid(),

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -312,15 +313,100 @@ TEST(ScoreFile, AFileSizeLimitFailsTheSaveAndKeepsTheClass) {
   EXPECT_EQ(entries(dir), std::set<std::string>{"student.txt"});
 }
 
+// A save replaces only a regular file: a directory at "student.txt" is left
+// as it is, and the save says the new file could not be made.
 TEST(ScoreFile, SavingOverADirectoryChangesNothing) {
   TempDir dir;
   fs::create_directory(dir.file("student.txt"));
   write_file(dir.file("student.txt") + "/inside", "kept\n");
   Outcome o = run_in(dir, "1\n1\n1\n7 Al 5\n12\n0\n");
   EXPECT_TRUE(SameBytes(
-      o.out, gbk(menu() + entry(3) + menu() + not_written() + menu() + screens::farewell())));
+      o.out, gbk(menu() + entry(3) + menu() + not_created() + menu() + screens::farewell())));
   EXPECT_TRUE(fs::is_directory(dir.file("student.txt")));
   EXPECT_EQ(read_file(dir.file("student.txt") + "/inside"), "kept\n");
+  EXPECT_EQ(entries(dir), std::set<std::string>{"student.txt"});
+  EXPECT_EQ(entries_of(dir.file("student.txt")), std::set<std::string>{"inside"});
+}
+
+// What lstat says a name is: its type bits and, for a device, its number.
+std::pair<mode_t, dev_t> kind_of(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return {0, 0};
+  return {st.st_mode & S_IFMT, S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? st.st_rdev : 0};
+}
+
+// Nor a FIFO, a socket or a device, there or where a link leads: the save
+// says so at once, without opening it (a FIFO would wait for a reader), and
+// everything stays as it was, with no temporary file beside it.
+TEST(ScoreFile, SavingOverWhatIsNotARegularFileTouchesNothing) {
+  SKIP_ON_WINDOWS_BUILD("FIFOs, sockets, device nodes and symbolic links are POSIX files");
+  const struct {
+    const char* what;
+    const char* thing;  // made in the directory
+    bool linked;        // "student.txt" a link to it
+    bool needs_root;
+  } cases[] = {
+      {"a FIFO", "student.txt", false, false},
+      {"a link to a FIFO", "pipe", true, false},
+      {"a socket", "student.txt", false, false},
+      {"a device node", "student.txt", false, true},
+      {"a link to a device node", "null", true, true},
+  };
+  std::string skipped;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needs_root && geteuid() != 0) {
+      skipped += std::string(c.what) + ": only root makes device nodes\n";
+      continue;
+    }
+    TempDir dir;
+    const std::string thing = dir.file(c.thing);
+    const std::string what(c.what);
+    if (what.ends_with("FIFO")) {
+      ASSERT_EQ(mkfifo(thing.c_str(), 0644), 0);
+    } else if (what.ends_with("socket")) {
+      sockaddr_un a{};
+      a.sun_family = AF_UNIX;
+      thing.copy(a.sun_path, sizeof a.sun_path - 1);
+      int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+      ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+      close(sock);
+    } else {
+      // The null device's own number: what a write would reach is harmless.
+      ASSERT_EQ(mknod(thing.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    }
+    if (c.linked) fs::create_symlink(c.thing, dir.file("student.txt"));
+    const auto before = kind_of(thing);
+    const std::set<std::string> names = entries(dir);
+    RunOptions options;
+    options.time_limit = std::chrono::seconds(10);
+    Outcome o = run_in(dir, "1\n1\n1\n7 Al 5\n12\n0\n", options);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_TRUE(SameBytes(
+        o.out, gbk(menu() + entry(3) + menu() + not_created() + menu() + screens::farewell())));
+    EXPECT_EQ(kind_of(thing), before);
+    if (c.linked) {
+      EXPECT_TRUE(fs::is_symlink(dir.file("student.txt")));
+    }
+    EXPECT_EQ(entries(dir), names);
+  }
+  if (!skipped.empty()) GTEST_SKIP() << "the other cases ran; skipped:\n" << skipped;
+}
+
+// The same through a link to the system's /dev/null, which a save run as
+// root would otherwise turn into a regular file for every program.
+TEST(ScoreFile, SavingThroughALinkToDevNullTouchesNothing) {
+  SKIP_ON_WINDOWS_BUILD("symbolic links and /dev/null are POSIX files here");
+  TempDir dir;
+  fs::create_symlink("/dev/null", dir.file("student.txt"));
+  const auto before = kind_of("/dev/null");
+  ASSERT_EQ(before.first, S_IFCHR);
+  const std::set<std::string> in_dev = entries_of("/dev");
+  Outcome o = run_in(dir, "1\n1\n1\n7 Al 5\n12\n0\n");
+  EXPECT_TRUE(SameBytes(
+      o.out, gbk(menu() + entry(3) + menu() + not_created() + menu() + screens::farewell())));
+  EXPECT_EQ(kind_of("/dev/null"), before);
+  EXPECT_EQ(entries_of("/dev"), in_dev) << "a temporary file beside /dev/null";
   EXPECT_EQ(entries(dir), std::set<std::string>{"student.txt"});
 }
 
