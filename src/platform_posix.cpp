@@ -7,9 +7,11 @@
 // feature-tested here, and STUDENT_POSIX_PORTABLE leaves them out, as on a
 // system without them: the save then takes the named temporary file that a
 // file system without unnamed ones (vfat, some network mounts) makes it take.
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -340,11 +342,69 @@ bool find_target(const char* path) {
   return ::realpath(path, target_name) != nullptr;
 }
 
+// How many names a save tries before it gives up: each is taken only when
+// someone made a file or a link of that very name.
+constexpr int kNameAttempts = 100;
+
+// A temporary file's name, into temporary_name: the target's name, the
+// process number and 16 random hexadecimal digits, "student.txt.PID.RANDOM.tmp",
+// so that no one can make it beforehand. False when it does not fit.
+bool next_name() {
+  unsigned char random[8];
+  calls.random(random, sizeof random);
+  char hex[2 * sizeof random + 1];
+  for (std::size_t i = 0; i < sizeof random; ++i)
+    std::snprintf(hex + 2 * i, 3, "%02x", static_cast<unsigned>(random[i]));
+  int n = std::snprintf(temporary_name, sizeof temporary_name, "%s.%ld.%s.tmp", target_name,
+                        static_cast<long>(::getpid()), hex);
+  return n > 0 && static_cast<std::size_t>(n) < sizeof temporary_name;
+}
+
+// Whether `name` is a temporary file's name of a save of `base`, as
+// next_name makes it; its process number into `pid`.
+bool temporary_of(const char* name, const char* base, long& pid) {
+  std::size_t length = std::strlen(base);
+  if (std::strncmp(name, base, length) != 0 || name[length] != '.') return false;
+  const char* p = name + length + 1;
+  pid = 0;
+  int digits = 0;
+  if (*p == '0') return false;  // "%ld" writes no leading zero
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    if (++digits > 9) return false;
+    pid = pid * 10 + (*p - '0');
+  }
+  if (digits == 0 || pid <= 0 || *p++ != '.') return false;
+  for (int i = 0; i < 16; ++i, ++p)
+    if (!((*p >= '0' && *p <= '9') || (*p >= 'a' && *p <= 'f'))) return false;
+  return std::strcmp(p, ".tmp") == 0;
+}
+
+// Removes, beside target_name in `directory`, the temporary files of saves of
+// it by processes that no longer exist (killed between naming the new file
+// and the rename). Only regular files of that exact name, and only when the
+// system says there is no such process: one of another user still runs.
+void remove_stale_temporaries(const char* directory) {
+  const char* slash = std::strrchr(target_name, '/');
+  const char* base = slash ? slash + 1 : target_name;
+  DIR* d = ::opendir(directory);
+  if (d == nullptr) return;
+  const long self = static_cast<long>(::getpid());
+  while (const dirent* e = ::readdir(d)) {
+    long pid = 0;
+    if (!temporary_of(e->d_name, base, pid) || pid == self) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      ::unlinkat(::dirfd(d), e->d_name, 0);
+  }
+  ::closedir(d);
+}
+
 // A new file for the save, beside target_name: unnamed where the system offers
-// it (its name is prepared for later), otherwise created under a unique name.
-// The descriptor, or -1.
+// it (its name is prepared for later), otherwise created under a new name.
+// A name that exists, as a file or a link of any kind, is never followed or
+// opened: another is tried. The descriptor, or -1.
 int open_temporary([[maybe_unused]] const char* directory) {
-  static unsigned serial = 0;
   int fd = -1;
 #if STUDENT_UNNAMED_TEMPORARY
   // The permissions a new file would get (the umask applies). An unnamed file
@@ -352,18 +412,17 @@ int open_temporary([[maybe_unused]] const char* directory) {
   if (::access("/proc/self/fd", X_OK) == 0)
     fd = ::open(directory, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
 #endif
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    int n = std::snprintf(temporary_name, sizeof temporary_name, "%s.%ld.%u.tmp", target_name,
-                          static_cast<long>(::getpid()), ++serial);
-    if (n < 0 || static_cast<std::size_t>(n) >= sizeof temporary_name) break;
+  for (int attempt = 0; attempt < kNameAttempts && next_name(); ++attempt) {
     if (fd >= 0) {
-      // Unnamed: nothing to remove until it is given this name.
+      // Unnamed: a name free now, given at the close (another then, if this
+      // one is taken by that time).
       temporary_unnamed = true;
-      if (::access(temporary_name, F_OK) == 0) continue;  // taken: another name
+      struct stat st {};
+      if (::lstat(temporary_name, &st) == 0) continue;
       return fd;
     }
     temporary_named = 1;
-    fd = ::open(temporary_name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd = ::open(temporary_name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) return fd;
     temporary_named = 0;
     if (errno != EEXIST) break;
@@ -374,16 +433,25 @@ int open_temporary([[maybe_unused]] const char* directory) {
   return -1;
 }
 
-// Gives the unnamed file of the save in progress, open as fd, its name.
+// Gives the unnamed file of the save in progress, open as fd, its name (and
+// marks it for removal by an interruption): the name prepared, or, when
+// someone has taken that one since, another.
 bool give_name([[maybe_unused]] int fd) {
 #if STUDENT_UNNAMED_TEMPORARY
   char self[64];
   std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-  return ::linkat(AT_FDCWD, self, AT_FDCWD, temporary_name, AT_SYMLINK_FOLLOW) == 0 ||
-         ::linkat(fd, "", AT_FDCWD, temporary_name, AT_EMPTY_PATH) == 0;
-#else
-  return false;  // never unnamed
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    if (attempt > 0 && !next_name()) break;
+    temporary_named = 1;
+    // linkat never follows a link at the new name: a name taken is EEXIST.
+    int r = ::linkat(AT_FDCWD, self, AT_FDCWD, temporary_name, AT_SYMLINK_FOLLOW);
+    if (r != 0 && errno != EEXIST) r = ::linkat(fd, "", AT_FDCWD, temporary_name, AT_EMPTY_PATH);
+    if (r == 0) return true;
+    temporary_named = 0;
+    if (errno != EEXIST) break;
+  }
 #endif
+  return false;
 }
 
 // Gives fd the owner and group of the file `st` describes, where the program
@@ -405,6 +473,7 @@ int platform_create_temporary(const char* path) {
   struct stat st {};
   const bool exists = ::stat(target_name, &st) == 0;
   if (exists && !S_ISREG(st.st_mode)) return -1;
+  remove_stale_temporaries(directory);
   int fd = open_temporary(directory);
   if (fd < 0) return -1;
   temporary_fd = fd;
@@ -431,9 +500,7 @@ bool platform_close(int fd) {
   if (fd == temporary_fd && temporary_unnamed) {
     // The unnamed file gets its name now, just before the rename: an
     // interruption from here on removes it.
-    temporary_named = 1;
     named = give_name(fd);
-    if (!named) temporary_named = 0;
     temporary_unnamed = false;
   }
   // After EINTR the descriptor is gone all the same (Linux), and nothing was

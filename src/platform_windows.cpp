@@ -322,10 +322,17 @@ bool replaceable(const char* path) {
 int platform_create_temporary(const char* path) {
   platform_remove_temporary();
   if (!replaceable(path)) return -1;
-  static unsigned serial = 0;
+  // The name holds the process number and 16 random hexadecimal digits, so
+  // that no one can make it beforehand; one that exists is never opened:
+  // another is tried.
   for (int attempt = 0; attempt < 100; ++attempt) {
-    int n = std::snprintf(temporary_name, sizeof temporary_name, "%s.%d.%u.tmp", path, _getpid(),
-                          ++serial);
+    unsigned char random[8];
+    calls.random(random, sizeof random);
+    char hex[2 * sizeof random + 1];
+    for (std::size_t i = 0; i < sizeof random; ++i)
+      std::snprintf(hex + 2 * i, 3, "%02x", static_cast<unsigned>(random[i]));
+    int n = std::snprintf(temporary_name, sizeof temporary_name, "%s.%d.%s.tmp", path, _getpid(),
+                          hex);
     if (n < 0 || static_cast<std::size_t>(n) >= sizeof temporary_name) break;
     // Text mode, so every line feed goes to disk as CR LF.
     int fd = _open(temporary_name, _O_WRONLY | _O_CREAT | _O_EXCL | _O_TEXT | _O_NOINHERIT,

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -540,6 +541,49 @@ TEST(ScoreFile, SavingThroughADanglingLinkChangesNothing) {
       o.out, gbk(menu() + entry(3) + menu() + not_created() + menu() + screens::farewell())));
   EXPECT_TRUE(fs::is_symlink(dir.file("student.txt")));
   EXPECT_EQ(entries(dir), std::set<std::string>{"student.txt"});
+}
+
+// A process killed between naming its new file and the rename leaves the
+// file behind: the next save beside that file removes it, once the system
+// says no such process exists. A temporary of a process that still runs, and
+// any name not exactly of that pattern, stays.
+TEST(ScoreFile, ASaveRemovesTheTemporariesOfProcessesThatHaveEnded) {
+  SKIP_ON_WINDOWS_BUILD("POSIX process numbers");
+  pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  ASSERT_GT(ended, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(ended, &status, 0), ended);
+  const std::string dead = std::to_string(ended);
+  const std::string alive = std::to_string(getpid());  // the tests themselves
+  const std::string random = ".0123456789abcdef.tmp";
+  const std::set<std::string> stale = {"student.txt." + dead + random};
+  const std::set<std::string> kept = {
+      "student.txt." + alive + random,                  // a save under way elsewhere
+      "student.txt." + dead + ".0123456789ABCDEF.tmp",  // not the pattern: upper case
+      "student.txt." + dead + ".0123456789abcde.tmp",   // 15 digits
+      "student.txt." + dead + random + ".old",          // more after it
+      "student.txt.0" + dead + random,                  // a leading zero
+      "other.txt." + dead + random,                     // another file's
+      "student.txt" + dead + random,                    // no dot
+  };
+  TempDir dir;
+  write_file(dir.file("student.txt"), gbk(kExampleFile));
+  for (const std::string& name : stale) write_file(dir.file(name), "left\n");
+  for (const std::string& name : kept) write_file(dir.file(name), "kept\n");
+  // Of the pattern and the process ended, but a link: not a file of a save.
+  const std::string link = "student.txt." + dead + ".fedcba9876543210.tmp";
+  fs::create_symlink("student.txt", dir.file(link));
+  Outcome o = run_in(dir, "1\n1\n1\n7 Al 5\n12\n0\n");
+  EXPECT_TRUE(
+      SameBytes(o.out, gbk(menu() + entry(3) + menu() + saved() + menu() + screens::farewell())));
+  EXPECT_EQ(o.score_file, kSmallFile);
+  std::set<std::string> expected = kept;
+  expected.insert("student.txt");
+  expected.insert(link);
+  EXPECT_EQ(entries(dir), expected);
+  for (const std::string& name : kept) EXPECT_EQ(read_file(dir.file(name)), "kept\n") << name;
+  EXPECT_TRUE(fs::is_symlink(dir.file(link)));
 }
 
 // Two instances in one directory, each saving and loading again and again:

@@ -41,6 +41,9 @@ std::string read_failed() {
 std::string saved() {
   return "\n\n\n" + screens::sep + "\t\t\t输出成功!\n" + screens::sep;
 }
+std::string not_created() {
+  return "\n\n\n" + screens::sep + "\t\t\t打开student.txt失败\n";
+}
 std::string save_failed() {
   return "\n\n\n" + screens::sep + "\t\t\t写入student.txt失败\n";
 }
@@ -456,6 +459,73 @@ TEST_F(ScoreFile, TheDirectoryIsFlushedOnceTheNewFileIsInPlace) {
   }
   EXPECT_EQ(entries(), (std::set<std::string>{"data", "student.txt"}));
   EXPECT_EQ(read_file("data/student.txt"), new_file);
+}
+
+// The random part of a temporary file's name, scripted: each name the save
+// makes takes the next of `parts` (8 bytes, each byte the same), the last one
+// again once they run out.
+struct ScriptedNames {
+  static inline std::vector<unsigned char> parts;
+  static inline std::size_t next = 0;
+  static void give(unsigned char* data, std::size_t n) {
+    unsigned char byte = parts[std::min(next++, parts.size() - 1)];
+    std::memset(data, byte, n);
+  }
+  // The name that part `byte` makes for "student.txt" in this process.
+  static std::string name(unsigned char byte) {
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02x", byte);
+    std::string random;
+    for (int i = 0; i < 8; ++i) random += hex;
+    return "student.txt." + std::to_string(getpid()) + "." + random + ".tmp";
+  }
+  void (*saved)(unsigned char*, std::size_t) = platform_save_calls().random;
+  explicit ScriptedNames(std::vector<unsigned char> script) {
+    parts = std::move(script);
+    next = 0;
+    platform_save_calls().random = give;
+  }
+  ~ScriptedNames() { platform_save_calls().random = saved; }
+};
+
+// Whoever can write the directory may make a file or a link at the name a
+// save would take: the save never follows or opens it, takes another name,
+// and leaves what was there as it was. Only when every name it tries is
+// taken does the save give up, keeping the old file.
+TEST_F(ScoreFile, ANameTakenBeforehandIsLeftAloneAndAnotherTried) {
+  TestList list({{101, "Wang", {85.4f, 90, 78}, 253.4f}});
+  put_file("old\n");
+  write_file("victim.txt", "the file a link leads to\n");
+  const std::string to_victim = ScriptedNames::name(0xaa);
+  const std::string dangling = ScriptedNames::name(0xbb);
+  const std::string regular = ScriptedNames::name(0xcc);
+  fs::create_symlink("victim.txt", to_victim);
+  fs::create_symlink("nowhere.txt", dangling);
+  write_file(regular, "someone else's\n");
+  {
+    ScriptedNames names({0xaa, 0xbb, 0xcc, 0xdd});
+    Console console;
+    WritetoFile(list.head, 1, 3);
+    EXPECT_TRUE(SameBytes(console.output(), gbk(saved())));
+    EXPECT_TRUE(SameBytes(file(), printf_file(list.head, 1, 3)));
+  }
+  EXPECT_EQ(read_file("victim.txt"), "the file a link leads to\n");
+  EXPECT_EQ(fs::read_symlink(to_victim), "victim.txt");
+  EXPECT_EQ(fs::read_symlink(dangling), "nowhere.txt");
+  EXPECT_EQ(read_file(regular), "someone else's\n");
+  EXPECT_EQ(entries(),
+            (std::set<std::string>{"student.txt", "victim.txt", to_victim, dangling, regular}));
+  {
+    // Every name taken: the tries are bounded, the old file stays.
+    ScriptedNames names({0xbb});
+    Console console;
+    WritetoFile(nullptr, 0, 1);
+    EXPECT_TRUE(SameBytes(console.output(), gbk(not_created())));
+    EXPECT_TRUE(SameBytes(file(), printf_file(list.head, 1, 3)));
+    EXPECT_EQ(fs::read_symlink(dangling), "nowhere.txt");
+    EXPECT_EQ(platform_temporary_name(), nullptr);
+  }
+  EXPECT_EQ(entries().size(), 5u);
 }
 
 // --- Round trip ------------------------------------------------------------------
