@@ -16,6 +16,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <string>
 #include <utility>
 
@@ -133,16 +134,17 @@ void keep_what_was_set(const wchar_t* old_file, const wchar_t* new_file) {
 // programs, indexers and a second instance hold it briefly.
 constexpr DWORD kRetryMs = 1000;
 
+// Whether error `e` means that another program holds the file.
+bool held(DWORD e) {
+  return e == ERROR_SHARING_VIOLATION || e == ERROR_ACCESS_DENIED || e == ERROR_LOCK_VIOLATION;
+}
+
 // Calls `attempt` until it succeeds; false when it fails for another reason
 // than another program holding the file, or still fails after kRetryMs.
 template <class Attempt>
 bool retried(Attempt attempt) {
-  for (DWORD start = GetTickCount(); !attempt(); Sleep(10)) {
-    DWORD e = GetLastError();
-    bool held =
-        e == ERROR_SHARING_VIOLATION || e == ERROR_ACCESS_DENIED || e == ERROR_LOCK_VIOLATION;
-    if (!held || GetTickCount() - start >= kRetryMs) return false;
-  }
+  for (DWORD start = GetTickCount(); !attempt(); Sleep(10))
+    if (!held(GetLastError()) || GetTickCount() - start >= kRetryMs) return false;
   return true;
 }
 
@@ -151,9 +153,78 @@ long system_write(int fd, const void* data, std::size_t n) {
   return _write(fd, data, static_cast<unsigned>(n < 0x40000000 ? n : 0x40000000));
 }
 
-// One attempt at the replacement, GetLastError telling why it failed.
-// Write-through: the call returns once the new name is on disk, so the
-// directory needs no flush of its own.
+extern PlatformSaveCalls calls;  // the table, below
+
+// FILE_RENAME_INFO as SetFileInformationByHandle's FileRenameInfoEx takes it
+// (Windows 10 1709 and later; older headers lack the class and the flags),
+// with room for a whole path.
+constexpr FILE_INFO_BY_HANDLE_CLASS kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+constexpr DWORD kRenameReplaceIfExists = 0x1;
+constexpr DWORD kRenamePosixSemantics = 0x2;
+struct RenameInfoEx {
+  DWORD flags;
+  HANDLE root_directory;
+  DWORD name_bytes;
+  wchar_t name[MAX_PATH];
+};
+
+// Renames `from` over `to` with POSIX semantics: the old file's name goes at
+// once, even while another program holds it open (with delete sharing, as
+// this program's loads do), and that program goes on reading the old file.
+// Only NTFS on Windows 10 1709 and later can; false elsewhere, and the file
+// is then flushed to disk with its new name.
+bool replace_posix_style(const wchar_t* from, const wchar_t* to) {
+  HANDLE h = CreateFileW(from, DELETE | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  RenameInfoEx info{};
+  info.flags = kRenameReplaceIfExists | kRenamePosixSemantics;
+  std::size_t length = wcslen(to);
+  info.name_bytes = static_cast<DWORD>(length * sizeof(wchar_t));
+  wmemcpy(info.name, to, length + 1);
+  bool renamed =
+      SetFileInformationByHandle(h, kFileRenameInfoEx, &info, sizeof info) && FlushFileBuffers(h);
+  DWORD e = GetLastError();
+  CloseHandle(h);
+  SetLastError(e);
+  return renamed;
+}
+
+// Replaces `to` by `from` while another program holds `to` open with delete
+// sharing, where the rename cannot (older Windows, FAT, wine): ReplaceFileW
+// moves the old file aside under a temporary name of this program, puts the
+// new one in its place and keeps the old one's attributes and access rules;
+// the old file is then deleted (gone once its reader lets go of it). Should
+// the new file not reach the name after the old one left it, the old one
+// goes back.
+bool replace_held(const wchar_t* from, const wchar_t* to, const char* narrow_to) {
+  char aside[MAX_PATH];
+  unsigned char random[8];
+  calls.random(random, sizeof random);
+  int n = std::snprintf(aside, sizeof aside, "%s.%d.", narrow_to, _getpid());
+  for (std::size_t i = 0; n > 0 && i < sizeof random; ++i)
+    n += std::snprintf(aside + n, sizeof aside - static_cast<std::size_t>(n), "%02x",
+                       static_cast<unsigned>(random[i]));
+  wchar_t wide_aside[MAX_PATH];
+  if (n <= 0 || static_cast<std::size_t>(n) + 5 > sizeof aside) return false;
+  std::snprintf(aside + n, sizeof aside - static_cast<std::size_t>(n), ".tmp");
+  if (!wide_name(aside, wide_aside)) return false;
+  if (!ReplaceFileW(to, from, wide_aside, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+    DWORD e = GetLastError();
+    if (e == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)
+      MoveFileExW(wide_aside, to, MOVEFILE_WRITE_THROUGH);
+    SetLastError(e);
+    return false;
+  }
+  DeleteFileW(wide_aside);
+  return true;
+}
+
+// One attempt at the replacement, GetLastError telling why it failed: with
+// POSIX semantics where the system has them, else MoveFileExW, write-through
+// (the call returns once the new name is on disk, so the directory needs no
+// flush of its own), and while another program holds the old file, by
+// ReplaceFileW.
 int system_rename(const char* from, const char* to) {
   wchar_t wide_from[MAX_PATH];
   wchar_t wide_to[MAX_PATH];
@@ -161,8 +232,14 @@ int system_rename(const char* from, const char* to) {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return -1;
   }
-  return MoveFileExW(wide_from, wide_to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 0
-                                                                                             : -1;
+  if (replace_posix_style(wide_from, wide_to)) return 0;
+  if (MoveFileExW(wide_from, wide_to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
+  DWORD e = GetLastError();
+  if (held(e) && GetFileAttributesW(wide_to) != INVALID_FILE_ATTRIBUTES &&
+      replace_held(wide_from, wide_to, to))
+    return 0;
+  SetLastError(e);
+  return -1;
 }
 
 int system_flush_directory(const char*) {
@@ -331,8 +408,8 @@ int platform_create_temporary(const char* path) {
     char hex[2 * sizeof random + 1];
     for (std::size_t i = 0; i < sizeof random; ++i)
       std::snprintf(hex + 2 * i, 3, "%02x", static_cast<unsigned>(random[i]));
-    int n = std::snprintf(temporary_name, sizeof temporary_name, "%s.%d.%s.tmp", path, _getpid(),
-                          hex);
+    int n =
+        std::snprintf(temporary_name, sizeof temporary_name, "%s.%d.%s.tmp", path, _getpid(), hex);
     if (n < 0 || static_cast<std::size_t>(n) >= sizeof temporary_name) break;
     // Text mode, so every line feed goes to disk as CR LF.
     int fd = _open(temporary_name, _O_WRONLY | _O_CREAT | _O_EXCL | _O_TEXT | _O_NOINHERIT,

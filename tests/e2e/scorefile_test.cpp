@@ -586,6 +586,28 @@ TEST(ScoreFile, ASaveRemovesTheTemporariesOfProcessesThatHaveEnded) {
   EXPECT_TRUE(fs::is_symlink(dir.file(link)));
 }
 
+// Another program reading "student.txt" (an editor, a backup, a second
+// instance) keeps it open, shared for reading, writing and deletion as the
+// program's own loads share it: a save still replaces the file, and that
+// reader goes on reading the old one whole. (On Windows a rename cannot take
+// the name of a file someone holds open; the save puts the new file in its
+// place all the same.)
+TEST(ScoreFile, ASaveReplacesAFileThatAnotherProgramIsReading) {
+  TempDir dir;
+  write_file(dir.file("student.txt"), gbk(kExampleFile));
+  HeldOpen reader(dir, "student.txt");
+  if (reader.not_held()) GTEST_SKIP() << *reader.not_held();
+  Outcome o = run_in(dir, "1\n1\n1\n7 Al 5\n12\n0\n");
+  EXPECT_TRUE(
+      SameBytes(o.out, gbk(menu() + entry(3) + menu() + saved() + menu() + screens::farewell())));
+  EXPECT_EQ(o.score_file, kSmallFile);
+  std::string read = reader.release();
+  EXPECT_TRUE(
+      SameBytes(windows_build() ? lf_line_ends(read, "the old file") : read, gbk(kExampleFile)))
+      << "the reader's file changed under it";
+  EXPECT_EQ(entries(dir), std::set<std::string>{"student.txt"});
+}
+
 // Two instances in one directory, each saving and loading again and again:
 // every save and every load succeeds, and every load reads one whole class.
 // (On Windows a file open for reading must let another program replace it.)

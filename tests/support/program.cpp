@@ -359,6 +359,81 @@ bool waiting_for_input(pid_t pid, std::chrono::milliseconds limit) {
   return false;
 }
 
+HeldOpen::HeldOpen(const TempDir& dir, const std::string& name) {
+  if (!windows_build()) {
+    fd_ = open(dir.file(name).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) not_held_ = "cannot open " + dir.file(name);
+    return;
+  }
+  const char* holder = std::getenv("STUDENT_TEST_HOLDER");
+  if (holder == nullptr || *holder == '\0') {
+    not_held_ = "no program to hold the file (STUDENT_TEST_HOLDER; scripts/test-windows builds it)";
+    return;
+  }
+  int in[2], out[2];
+  if (pipe(in) != 0 || pipe(out) != 0) {
+    not_held_ = "pipe failed";
+    return;
+  }
+  std::vector<std::string> words = command();
+  words.back() = holder;
+  words.push_back(name);
+  std::vector<char*> argv = argv_of(words);
+  pid_ = fork();
+  if (pid_ == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    close(in[1]);
+    close(out[0]);
+    if (chdir(dir.path().c_str()) != 0) _exit(127);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  to_ = in[1];
+  from_ = out[0];
+  // Held once it says so (wine may take seconds to start it).
+  std::string said;
+  for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+       said.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline;) {
+    pollfd p{from_, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    char c;
+    if (read(from_, &c, 1) != 1) break;
+    said += c;
+  }
+  if (said != "held\n" && said != "held\r\n") not_held_ = "the holder did not open the file";
+}
+
+std::string HeldOpen::release() {
+  std::string seen;
+  char buf[4096];
+  if (fd_ >= 0) {
+    for (off_t at = 0;;) {
+      long n = pread(fd_, buf, sizeof buf, at);
+      if (n <= 0) break;
+      seen.append(buf, static_cast<std::size_t>(n));
+      at += n;
+    }
+    close(fd_);
+    fd_ = -1;
+  }
+  if (pid_ > 0) {
+    close(to_);
+    for (long n; (n = read(from_, buf, sizeof buf)) > 0;)
+      seen.append(buf, static_cast<std::size_t>(n));
+    close(from_);
+    wait_for(pid_, std::chrono::seconds(30));
+    pid_ = -1;
+  }
+  return seen;
+}
+
+HeldOpen::~HeldOpen() {
+  release();
+}
+
 bool windows_build() {
   const std::string& program = command().back();
   return program.size() >= 4 && program.compare(program.size() - 4, 4, ".exe") == 0;

@@ -124,6 +124,32 @@ class TempDir {
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 
+// Holds a file open for reading while it lives, as another program reading
+// it does: on the Windows build by a Windows program (hold_open_windows.cpp,
+// whose path STUDENT_TEST_HOLDER gives; scripts/test-windows builds it) that
+// shares it for reading, writing and deletion; natively by a descriptor of
+// the tests' own.
+class HeldOpen {
+ public:
+  HeldOpen(const TempDir& dir, const std::string& name);
+  ~HeldOpen();
+  HeldOpen(const HeldOpen&) = delete;
+  HeldOpen& operator=(const HeldOpen&) = delete;
+  // Why the file is not held (no holder program, or it could not open the
+  // file), or nothing.
+  const std::optional<std::string>& not_held() const { return not_held_; }
+  // Lets go of the file; returns what the holder read through its open
+  // handle just before, from the start.
+  std::string release();
+
+ private:
+  std::optional<std::string> not_held_;
+  int fd_ = -1;     // natively: the file
+  pid_t pid_ = -1;  // on the Windows build: the holder
+  int to_ = -1;     // its standard input
+  int from_ = -1;   // its standard output
+};
+
 // Why a run with RunOptions::unprivileged cannot be made here (no copy of the
 // program that user 65534 can reach), or nothing when it can. Run as another
 // user, run_in fails the test instead of starting the program.
