@@ -102,14 +102,15 @@ TEST(Terminal, CtrlZGivesTheTerminalBackUntilTheProgramIsContinued) {
 // Every signal that would end the program, started ignored (as nohup starts
 // it with the hang-up ignored, or a shell a background job with Ctrl-C and
 // Ctrl-\): sent while the program waits at the menu, it changes nothing, and
-// the session goes on to its end.
+// the session goes on to its end. (Not SIGRTMAX: valgrind, which the memory
+// check runs the program under, keeps that one for itself.)
 TEST(Signals, ASignalIgnoredAtStartStaysIgnored) {
   SKIP_ON_WINDOWS_BUILD("POSIX signals");
   using namespace screens;
   const std::string shown = menu() + entry_heading() + indent + indent + indent + menu() +
                             "\n\n\n" + sep + "\t\t\t7\tAl\t5\t0\t0\n" + sep + menu() + farewell();
   for (int signal : {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
-                     SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGRTMIN, SIGRTMAX}) {
+                     SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGRTMIN, SIGRTMAX - 1}) {
     SCOPED_TRACE(strsignal(signal));
     TempDir dir;
     RunOptions options;

@@ -652,7 +652,12 @@ Outcome run_on_terminal(const std::vector<Keys>& session, bool as_job) {
       for (auto until = steady_clock::now() + seconds(5); !stopped && steady_clock::now() < until;
            std::this_thread::sleep_for(milliseconds(1)))
         stopped = job > 0 && process_state(job) == 'T';
-      if (!stopped) ADD_FAILURE() << "the program did not stop";
+      // valgrind (the memory check's runner) does not stop for a SIGTSTP its
+      // program raises at itself: there the stop is not asked, only what the
+      // terminal receives (the native run asks both).
+      const char* runner = std::getenv("STUDENT_TEST_RUNNER");
+      if (!stopped && (runner == nullptr || *runner == '\0'))
+        ADD_FAILURE() << "the program did not stop";
       if (job > 0) kill(-job, SIGCONT);
       continue;
     }
