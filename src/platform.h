@@ -82,14 +82,17 @@ void platform_restore_title(Writer& screen);  // puts back the title that platfo
 // uses beside `path`, for writing (in text mode where the system has one), and
 // makes it the save in progress. When `path` is a symbolic link, the file it
 // leads to is the one the save replaces, and the new file goes beside that
-// one. Only a regular file is replaced: when what `path` names (or leads to)
-// is a directory, a device, a FIFO or a socket, nothing is created and
-// nothing touched. The new file gets the permission bits of the file it replaces (and its
-// owner and group where the program may set them). Where the system offers
-// it, the new file has no name until platform_close gives it one, so that even
-// a killed process leaves nothing behind. Returns its descriptor, or -1 when
-// it cannot be created, `path` is a link that leads nowhere or names what is
-// not a regular file (nothing is then in progress).
+// one. Its name holds the process number and a random part; a name taken by
+// a file or a link is never followed, another is tried. On POSIX systems the
+// temporary files that ended processes left there are removed first. Only a
+// regular file is replaced: when what `path` names (or leads to) is a
+// directory, a device, a FIFO or a socket, nothing is created and nothing
+// touched. The new file gets the permission bits of the file it replaces (and
+// its owner and group where the program may set them). Where the system
+// offers it, the new file has no name until platform_close gives it one, so
+// that even a killed process leaves nothing behind. Returns its descriptor,
+// or -1 when it cannot be created, `path` is a link that leads nowhere or
+// names what is not a regular file (nothing is then in progress).
 int platform_create_temporary(const char* path);
 
 // platform_temporary_name: the name of the save in progress (which an unnamed
@@ -135,7 +138,8 @@ struct PlatformSaveCalls {
   int (*flush_to_disk)(int fd);
   // Closes a descriptor: 0, or -1 with errno (the descriptor is gone either way).
   int (*close)(int fd);
-  // Renames `from` over `to`, replacing it: 0, or -1 with errno.
+  // Renames `from` over `to`, replacing it: 0, or -1 with errno (on Windows,
+  // GetLastError tells why, and a file another program holds is replaced too).
   int (*rename)(const char* from, const char* to);
   // Flushes a directory to disk, so that a rename in it lasts a crash: 0, or
   // -1 with errno. Not called where the rename itself writes through (Windows).

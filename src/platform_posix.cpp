@@ -14,6 +14,9 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if __has_include(<sys/random.h>)
+#include <sys/random.h>  // getentropy, on some systems
+#endif
 
 #include <cerrno>
 #include <csignal>
