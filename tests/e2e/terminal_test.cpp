@@ -79,6 +79,22 @@ TEST(Terminal, AnInterruptionLeavesTheTerminalAsItWasFound) {
   }
 }
 
+// Ended at the menu by a signal from another process (kill, a batch system's
+// time limit, the hang-up of a closed terminal window): the same, for every
+// signal that ends a process.
+TEST(Terminal, ASignalFromElsewhereLeavesTheTerminalAsItWasFound) {
+  SKIP_UNLESS_TERMINAL();
+  using namespace screens;
+  const std::string start = kSaveTitle + kColours + kTitle + menu();
+  for (int signal : {SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
+                     SIGPWR, SIGRTMIN, SIGRTMAX - 1}) {
+    SCOPED_TRACE(strsignal(signal));
+    Outcome o = run_on_terminal({{gbk(kMenuPrompt), "", signal}});
+    EXPECT_EQ(o.signal, signal);
+    EXPECT_TRUE(SameBytes(o.out, gbk(start + kReset + kRestoreTitle)));
+  }
+}
+
 // Ctrl-Z at the menu: before the program stops, the terminal gets back its
 // colours and title; continued (fg), the program pushes the title, sets its
 // colours and title again as at start, and the session goes on.
@@ -88,7 +104,7 @@ TEST(Terminal, CtrlZGivesTheTerminalBackUntilTheProgramIsContinued) {
   const std::string start = kSaveTitle + kColours + kTitle + menu();
   const std::string dressed = kSaveTitle + kColours + kTitle;
   Outcome o = run_on_terminal({at(kMenuPrompt, "\x1a"),
-                               {gbk(start + kReset + kRestoreTitle), "", true},
+                               {gbk(start + kReset + kRestoreTitle), "", SIGCONT},
                                {gbk(start + kReset + kRestoreTitle + dressed), "11\n"},
                                at(kMenuPrompt, "0\n")},
                               true);

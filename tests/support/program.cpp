@@ -645,20 +645,21 @@ Outcome run_on_terminal(const std::vector<Keys>& session, bool as_job) {
       ADD_FAILURE() << "before typing \"" << keys.typed << "\", the screen does not end with \""
                     << keys.after << "\" but with \""
                     << o.out.substr(o.out.size() > 200 ? o.out.size() - 200 : 0) << "\"";
-    if (keys.resume) {
-      // The job: the terminal's foreground process group.
-      pid_t job = tcgetpgrp(master);
+    if (keys.signal != 0) {
+      // The program: the terminal's foreground process group.
+      pid_t program = tcgetpgrp(master);
       bool stopped = false;
-      for (auto until = steady_clock::now() + seconds(5); !stopped && steady_clock::now() < until;
+      for (auto until = steady_clock::now() + seconds(5);
+           keys.signal == SIGCONT && !stopped && steady_clock::now() < until;
            std::this_thread::sleep_for(milliseconds(1)))
-        stopped = job > 0 && process_state(job) == 'T';
+        stopped = program > 0 && process_state(program) == 'T';
       // valgrind (the memory check's runner) does not stop for a SIGTSTP its
       // program raises at itself: there the stop is not asked, only what the
       // terminal receives (the native run asks both).
       const char* runner = std::getenv("STUDENT_TEST_RUNNER");
-      if (!stopped && (runner == nullptr || *runner == '\0'))
+      if (keys.signal == SIGCONT && !stopped && (runner == nullptr || *runner == '\0'))
         ADD_FAILURE() << "the program did not stop";
-      if (job > 0) kill(-job, SIGCONT);
+      if (program > 0) kill(-program, keys.signal);
       continue;
     }
     if (open && write(master, keys.typed.data(), keys.typed.size()) < 0) open = false;

@@ -169,11 +169,11 @@ Outcome run_program(const std::string& input,
 struct Keys {
   std::string after;
   std::string typed;
-  // Instead of typing, once `after` is on screen: continue the program, as a
-  // shell's `fg` does (SIGCONT to its process group), which must be stopped
-  // by then (the test fails if it does not stop within seconds). Only for a
-  // run as a job.
-  bool resume = false;
+  // Instead of typing, once `after` is on screen: this signal sent to the
+  // program's process group, as another process sends it. SIGCONT continues
+  // the program as a shell's `fg` does, and it must be stopped by then (the
+  // test fails if it does not stop within seconds).
+  int signal = 0;
 };
 
 // Runs the program on a pseudo-terminal (echo and output processing off),
