@@ -155,6 +155,19 @@ long system_write(int fd, const void* data, std::size_t n) {
 
 extern PlatformSaveCalls calls;  // the table, below
 
+// A temporary file's name for a save of `path`, into `out`: `path`, the
+// process number and 16 random hexadecimal digits, "student.txt.PID.RANDOM.tmp",
+// so that no one can make it beforehand. False when it does not fit.
+bool temporary_name_for(const char* path, char (&out)[MAX_PATH]) {
+  unsigned char random[8];
+  calls.random(random, sizeof random);
+  char hex[2 * sizeof random + 1];
+  for (std::size_t i = 0; i < sizeof random; ++i)
+    std::snprintf(hex + 2 * i, 3, "%02x", static_cast<unsigned>(random[i]));
+  int n = std::snprintf(out, sizeof out, "%s.%d.%s.tmp", path, _getpid(), hex);
+  return n > 0 && static_cast<std::size_t>(n) < sizeof out;
+}
+
 // FILE_RENAME_INFO as SetFileInformationByHandle's FileRenameInfoEx takes it
 // (Windows 10 1709 and later; older headers lack the class and the flags),
 // with room for a whole path.
@@ -191,24 +204,17 @@ bool replace_posix_style(const wchar_t* from, const wchar_t* to) {
 }
 
 // Replaces `to` by `from` while another program holds `to` open with delete
-// sharing, where the rename cannot (older Windows, FAT, wine): ReplaceFileW
-// moves the old file aside under a temporary name of this program, puts the
-// new one in its place and keeps the old one's attributes and access rules;
-// the old file is then deleted (gone once its reader lets go of it). Should
-// the new file not reach the name after the old one left it, the old one
-// goes back.
+// sharing, where a rename cannot (without POSIX semantics: older Windows,
+// FAT, wine): ReplaceFileW moves the old file aside under a temporary name of
+// this program, puts the new one in its place and keeps the old one's
+// attributes and access rules; the old file is then deleted (gone once its
+// reader lets go of it). For that moment the name leads nowhere, so this is
+// the last resort. Should the new file not reach the name after the old one
+// left it, the old one goes back.
 bool replace_held(const wchar_t* from, const wchar_t* to, const char* narrow_to) {
   char aside[MAX_PATH];
-  unsigned char random[8];
-  calls.random(random, sizeof random);
-  int n = std::snprintf(aside, sizeof aside, "%s.%d.", narrow_to, _getpid());
-  for (std::size_t i = 0; n > 0 && i < sizeof random; ++i)
-    n += std::snprintf(aside + n, sizeof aside - static_cast<std::size_t>(n), "%02x",
-                       static_cast<unsigned>(random[i]));
   wchar_t wide_aside[MAX_PATH];
-  if (n <= 0 || static_cast<std::size_t>(n) + 5 > sizeof aside) return false;
-  std::snprintf(aside + n, sizeof aside - static_cast<std::size_t>(n), ".tmp");
-  if (!wide_name(aside, wide_aside)) return false;
+  if (!temporary_name_for(narrow_to, aside) || !wide_name(aside, wide_aside)) return false;
   if (!ReplaceFileW(to, from, wide_aside, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
     DWORD e = GetLastError();
     if (e == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)
@@ -217,14 +223,21 @@ bool replace_held(const wchar_t* from, const wchar_t* to, const char* narrow_to)
     return false;
   }
   DeleteFileW(wide_aside);
+  // ReplaceFileW does not write through: the new file's name and data to disk.
+  HANDLE h = CreateFileW(to, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    FlushFileBuffers(h);
+    CloseHandle(h);
+  }
   return true;
 }
 
 // One attempt at the replacement, GetLastError telling why it failed: with
-// POSIX semantics where the system has them, else MoveFileExW, write-through
-// (the call returns once the new name is on disk, so the directory needs no
-// flush of its own), and while another program holds the old file, by
-// ReplaceFileW.
+// POSIX semantics where the system has them, else by MoveFileExW,
+// write-through (the call returns once the new name is on disk, so the
+// directory needs no flush of its own). Either way the name leads to the old
+// file or to the new one at every moment.
 int system_rename(const char* from, const char* to) {
   wchar_t wide_from[MAX_PATH];
   wchar_t wide_to[MAX_PATH];
@@ -233,13 +246,8 @@ int system_rename(const char* from, const char* to) {
     return -1;
   }
   if (replace_posix_style(wide_from, wide_to)) return 0;
-  if (MoveFileExW(wide_from, wide_to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
-  DWORD e = GetLastError();
-  if (held(e) && GetFileAttributesW(wide_to) != INVALID_FILE_ATTRIBUTES &&
-      replace_held(wide_from, wide_to, to))
-    return 0;
-  SetLastError(e);
-  return -1;
+  return MoveFileExW(wide_from, wide_to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 0
+                                                                                             : -1;
 }
 
 int system_flush_directory(const char*) {
@@ -403,14 +411,7 @@ int platform_create_temporary(const char* path) {
   // that no one can make it beforehand; one that exists is never opened:
   // another is tried.
   for (int attempt = 0; attempt < 100; ++attempt) {
-    unsigned char random[8];
-    calls.random(random, sizeof random);
-    char hex[2 * sizeof random + 1];
-    for (std::size_t i = 0; i < sizeof random; ++i)
-      std::snprintf(hex + 2 * i, 3, "%02x", static_cast<unsigned>(random[i]));
-    int n =
-        std::snprintf(temporary_name, sizeof temporary_name, "%s.%d.%s.tmp", path, _getpid(), hex);
-    if (n < 0 || static_cast<std::size_t>(n) >= sizeof temporary_name) break;
+    if (!temporary_name_for(path, temporary_name)) break;
     // Text mode, so every line feed goes to disk as CR LF.
     int fd = _open(temporary_name, _O_WRONLY | _O_CREAT | _O_EXCL | _O_TEXT | _O_NOINHERIT,
                    _S_IREAD | _S_IWRITE);
@@ -441,7 +442,16 @@ bool platform_put_in_place(const char* path) {
   wchar_t to[MAX_PATH];
   if (!wide_name(temporary_name, from) || !wide_name(path, to)) return false;
   keep_what_was_set(to, from);
-  if (!retried([&] { return calls.rename(temporary_name, path) == 0; })) return false;
+  // A reader that holds the file only for a moment (another instance's load,
+  // an indexer) is waited out, so that the name never stops leading to a
+  // whole file. One that still holds it after that (an editor, a viewer)
+  // shares it for deletion, as this program's loads do, or the replacement
+  // cannot be made at all: the file it reads is then moved aside for the new
+  // one.
+  if (!retried([&] { return calls.rename(temporary_name, path) == 0; }) &&
+      !(held(GetLastError()) && GetFileAttributesW(to) != INVALID_FILE_ATTRIBUTES &&
+        replace_held(from, to, path)))
+    return false;
   temporary_name[0] = '\0';
   return true;
 }
