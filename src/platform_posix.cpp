@@ -28,6 +28,7 @@
 
 #include "output.h"
 #include "platform.h"
+#include "platform_temporary.h"
 
 #if defined(O_TMPFILE) && defined(AT_EMPTY_PATH) && !defined(STUDENT_POSIX_PORTABLE)
 #define STUDENT_UNNAMED_TEMPORARY 1
@@ -349,37 +350,13 @@ bool find_target(const char* path) {
 // someone made a file or a link of that very name.
 constexpr int kNameAttempts = 100;
 
-// A temporary file's name, into temporary_name: the target's name, the
-// process number and 16 random hexadecimal digits, "student.txt.PID.RANDOM.tmp",
-// so that no one can make it beforehand. False when it does not fit.
+// A temporary file's name for the save of target_name, into temporary_name.
+// False when it does not fit.
 bool next_name() {
-  unsigned char random[8];
+  unsigned char random[kTemporaryRandomBytes];
   calls.random(random, sizeof random);
-  char hex[2 * sizeof random + 1];
-  for (std::size_t i = 0; i < sizeof random; ++i)
-    std::snprintf(hex + 2 * i, 3, "%02x", static_cast<unsigned>(random[i]));
-  int n = std::snprintf(temporary_name, sizeof temporary_name, "%s.%ld.%s.tmp", target_name,
-                        static_cast<long>(::getpid()), hex);
-  return n > 0 && static_cast<std::size_t>(n) < sizeof temporary_name;
-}
-
-// Whether `name` is a temporary file's name of a save of `base`, as
-// next_name makes it; its process number into `pid`.
-bool temporary_of(const char* name, const char* base, long& pid) {
-  std::size_t length = std::strlen(base);
-  if (std::strncmp(name, base, length) != 0 || name[length] != '.') return false;
-  const char* p = name + length + 1;
-  pid = 0;
-  int digits = 0;
-  if (*p == '0') return false;  // "%ld" writes no leading zero
-  for (; *p >= '0' && *p <= '9'; ++p) {
-    if (++digits > 9) return false;
-    pid = pid * 10 + (*p - '0');
-  }
-  if (digits == 0 || pid <= 0 || *p++ != '.') return false;
-  for (int i = 0; i < 16; ++i, ++p)
-    if (!((*p >= '0' && *p <= '9') || (*p >= 'a' && *p <= 'f'))) return false;
-  return std::strcmp(p, ".tmp") == 0;
+  return temporary_name_of(temporary_name, sizeof temporary_name, target_name,
+                           static_cast<long>(::getpid()), random);
 }
 
 // Removes, beside target_name in `directory`, the temporary files of saves of
@@ -394,7 +371,7 @@ void remove_stale_temporaries(const char* directory) {
   const long self = static_cast<long>(::getpid());
   while (const dirent* e = ::readdir(d)) {
     long pid = 0;
-    if (!temporary_of(e->d_name, base, pid) || pid == self) continue;
+    if (!temporary_of(e->d_name, base, false, pid) || pid == self) continue;
     if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
     struct stat st {};
     if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))

@@ -22,6 +22,7 @@
 
 #include "output.h"
 #include "platform.h"
+#include "platform_temporary.h"
 
 namespace {
 
@@ -155,17 +156,57 @@ long system_write(int fd, const void* data, std::size_t n) {
 
 extern PlatformSaveCalls calls;  // the table, below
 
-// A temporary file's name for a save of `path`, into `out`: `path`, the
-// process number and 16 random hexadecimal digits, "student.txt.PID.RANDOM.tmp",
-// so that no one can make it beforehand. False when it does not fit.
+// A temporary file's name for a save of `path`, into `out`; false when it
+// does not fit.
 bool temporary_name_for(const char* path, char (&out)[MAX_PATH]) {
-  unsigned char random[8];
+  unsigned char random[kTemporaryRandomBytes];
   calls.random(random, sizeof random);
-  char hex[2 * sizeof random + 1];
-  for (std::size_t i = 0; i < sizeof random; ++i)
-    std::snprintf(hex + 2 * i, 3, "%02x", static_cast<unsigned>(random[i]));
-  int n = std::snprintf(out, sizeof out, "%s.%d.%s.tmp", path, _getpid(), hex);
-  return n > 0 && static_cast<std::size_t>(n) < sizeof out;
+  return temporary_name_of(out, sizeof out, path, _getpid(), random);
+}
+
+// Removes, beside `path`, the temporary files of saves of it by processes
+// that no longer exist (killed between naming the new file and the rename):
+// only files of that exact name (the case aside, as the file system ignores
+// it), and only when the system says there is no such process (one it will
+// not open for us still runs).
+void remove_stale_temporaries(const char* path) {
+  wchar_t full[MAX_PATH];
+  if (!wide_name(path, full)) return;
+  wchar_t* slash = wcsrchr(full, L'\\');
+  if (slash == nullptr) return;
+  char base[MAX_PATH];
+  if (WideCharToMultiByte(CP_ACP, 0, slash + 1, -1, base, sizeof base, nullptr, nullptr) <= 0)
+    return;
+  std::size_t directory_length = static_cast<std::size_t>(slash + 1 - full);
+  wchar_t pattern[MAX_PATH];
+  if (directory_length + wcslen(slash + 1) + 7 > MAX_PATH) return;
+  wmemcpy(pattern, full, directory_length);
+  std::swprintf(pattern + directory_length, MAX_PATH - directory_length, L"%ls.*.tmp", slash + 1);
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(pattern, &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+      continue;
+    char name[MAX_PATH];
+    long pid = 0;
+    if (WideCharToMultiByte(CP_ACP, 0, found.cFileName, -1, name, sizeof name, nullptr, nullptr) <=
+            0 ||
+        !temporary_of(name, base, true, pid) || pid == _getpid())
+      continue;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (process != nullptr) {
+      CloseHandle(process);
+      continue;
+    }
+    if (GetLastError() != ERROR_INVALID_PARAMETER) continue;  // there, not ours to open
+    wchar_t stale[MAX_PATH];
+    if (directory_length + wcslen(found.cFileName) + 1 > MAX_PATH) continue;
+    wmemcpy(stale, full, directory_length);
+    wmemcpy(stale + directory_length, found.cFileName, wcslen(found.cFileName) + 1);
+    DeleteFileW(stale);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
 }
 
 // FILE_RENAME_INFO as SetFileInformationByHandle's FileRenameInfoEx takes it
@@ -407,6 +448,7 @@ bool replaceable(const char* path) {
 int platform_create_temporary(const char* path) {
   platform_remove_temporary();
   if (!replaceable(path)) return -1;
+  remove_stale_temporaries(path);
   // The name holds the process number and 16 random hexadecimal digits, so
   // that no one can make it beforehand; one that exists is never opened:
   // another is tried.

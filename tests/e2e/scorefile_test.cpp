@@ -548,14 +548,16 @@ TEST(ScoreFile, SavingThroughADanglingLinkChangesNothing) {
 // says no such process exists. A temporary of a process that still runs, and
 // any name not exactly of that pattern, stays.
 TEST(ScoreFile, ASaveRemovesTheTemporariesOfProcessesThatHaveEnded) {
-  SKIP_ON_WINDOWS_BUILD("POSIX process numbers");
-  pid_t ended = fork();
-  if (ended == 0) _exit(0);
-  ASSERT_GT(ended, 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(ended, &status, 0), ended);
-  const std::string dead = std::to_string(ended);
-  const std::string alive = std::to_string(getpid());  // the tests themselves
+  TempDir dir;
+  const std::optional<long> ended = ended_process_number();
+  // A process that still runs: one holding another file open.
+  write_file(dir.file("held.txt"), "held\n");
+  HeldOpen running(dir, "held.txt");
+  if (!ended || running.not_held())
+    GTEST_SKIP() << "no process number to hand: "
+                 << running.not_held().value_or("no process that has ended");
+  const std::string dead = std::to_string(*ended);
+  const std::string alive = std::to_string(running.process_number());
   const std::string random = ".0123456789abcdef.tmp";
   const std::set<std::string> stale = {"student.txt." + dead + random};
   const std::set<std::string> kept = {
@@ -567,23 +569,25 @@ TEST(ScoreFile, ASaveRemovesTheTemporariesOfProcessesThatHaveEnded) {
       "other.txt." + dead + random,                     // another file's
       "student.txt" + dead + random,                    // no dot
   };
-  TempDir dir;
   write_file(dir.file("student.txt"), gbk(kExampleFile));
   for (const std::string& name : stale) write_file(dir.file(name), "left\n");
   for (const std::string& name : kept) write_file(dir.file(name), "kept\n");
   // Of the pattern and the process ended, but a link: not a file of a save.
   const std::string link = "student.txt." + dead + ".fedcba9876543210.tmp";
-  fs::create_symlink("student.txt", dir.file(link));
+  if (!windows_build()) fs::create_symlink("student.txt", dir.file(link));
   Outcome o = run_in(dir, "1\n1\n1\n7 Al 5\n12\n0\n");
   EXPECT_TRUE(
       SameBytes(o.out, gbk(menu() + entry(3) + menu() + saved() + menu() + screens::farewell())));
   EXPECT_EQ(o.score_file, kSmallFile);
   std::set<std::string> expected = kept;
   expected.insert("student.txt");
-  expected.insert(link);
+  expected.insert("held.txt");
+  if (!windows_build()) expected.insert(link);
   EXPECT_EQ(entries(dir), expected);
   for (const std::string& name : kept) EXPECT_EQ(read_file(dir.file(name)), "kept\n") << name;
-  EXPECT_TRUE(fs::is_symlink(dir.file(link)));
+  if (!windows_build()) {
+    EXPECT_TRUE(fs::is_symlink(dir.file(link)));
+  }
 }
 
 // Another program reading "student.txt" (an editor, a backup, a second

@@ -11,11 +11,15 @@
 
 int wmain(int argc, wchar_t** argv) {
   if (argc != 2) return 2;
+  if (lstrcmpW(argv[1], L"--pid") == 0) {
+    std::printf("%lu\n", GetCurrentProcessId());
+    return 0;
+  }
   HANDLE h =
       CreateFileW(argv[1], GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return 1;
-  std::fputs("held\n", stdout);
+  std::printf("held %lu\n", GetCurrentProcessId());
   std::fflush(stdout);
   for (char c; std::fread(&c, 1, 1, stdin) == 1;) {
   }

@@ -363,6 +363,7 @@ HeldOpen::HeldOpen(const TempDir& dir, const std::string& name) {
   if (!windows_build()) {
     fd_ = open(dir.file(name).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) not_held_ = "cannot open " + dir.file(name);
+    process_number_ = getpid();
     return;
   }
   const char* holder = std::getenv("STUDENT_TEST_HOLDER");
@@ -403,7 +404,43 @@ HeldOpen::HeldOpen(const TempDir& dir, const std::string& name) {
     if (read(from_, &c, 1) != 1) break;
     said += c;
   }
-  if (said != "held\n" && said != "held\r\n") not_held_ = "the holder did not open the file";
+  if (std::sscanf(said.c_str(), "held %ld", &process_number_) != 1)
+    not_held_ = "the holder did not open the file";
+}
+
+std::optional<long> ended_process_number() {
+  if (!windows_build()) {
+    pid_t pid = fork();
+    if (pid == 0) _exit(0);
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return std::nullopt;
+    return pid;
+  }
+  const char* holder = std::getenv("STUDENT_TEST_HOLDER");
+  if (holder == nullptr || *holder == '\0') return std::nullopt;
+  std::vector<std::string> words = command();
+  words.back() = holder;
+  words.push_back("--pid");
+  std::vector<char*> argv = argv_of(words);
+  int out[2];
+  if (pipe(out) != 0) return std::nullopt;
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  std::string said;
+  char buf[64];
+  for (long n; (n = read(out[0], buf, sizeof buf)) > 0;)
+    said.append(buf, static_cast<std::size_t>(n));
+  close(out[0]);
+  Ended e = wait_for(pid, std::chrono::seconds(30));
+  long number = 0;
+  if (e.status != 0 || std::sscanf(said.c_str(), "%ld", &number) != 1) return std::nullopt;
+  return number;
 }
 
 std::string HeldOpen::release() {

@@ -141,14 +141,22 @@ class HeldOpen {
   // Lets go of the file; returns what the holder read through its open
   // handle just before, from the start.
   std::string release();
+  // The process number of the holder, as the program under test sees it.
+  long process_number() const { return process_number_; }
 
  private:
   std::optional<std::string> not_held_;
+  long process_number_ = 0;
   int fd_ = -1;     // natively: the file
   pid_t pid_ = -1;  // on the Windows build: the holder
   int to_ = -1;     // its standard input
   int from_ = -1;   // its standard output
 };
+
+// The number of a process that has ended, as the program under test sees
+// process numbers (on the Windows build: a Windows process of the holder
+// program's), or nothing when none can be had.
+std::optional<long> ended_process_number();
 
 // Why a run with RunOptions::unprivileged cannot be made here (no copy of the
 // program that user 65534 can reach), or nothing when it can. Run as another
