@@ -83,8 +83,8 @@ void platform_restore_title(Writer& screen);  // puts back the title that platfo
 // makes it the save in progress. When `path` is a symbolic link, the file it
 // leads to is the one the save replaces, and the new file goes beside that
 // one. Its name holds the process number and a random part; a name taken by
-// a file or a link is never followed, another is tried. On POSIX systems the
-// temporary files that ended processes left there are removed first. Only a
+// a file or a link is never followed, another is tried. The temporary files
+// that processes which have ended left there are removed first. Only a
 // regular file is replaced: when what `path` names (or leads to) is a
 // directory, a device, a FIFO or a socket, nothing is created and nothing
 // touched. The new file gets the permission bits of the file it replaces (and
