@@ -18,7 +18,8 @@ struct Writer;
 // (a closed output pipe must not kill it; typed text arrives as GBK; the
 // console takes escape sequences where it can; an interruption, by a signal
 // or the console's close, runs platform_interrupted and then ends the process
-// as the interruption would have). platform_stop: puts back what
+// as the interruption would have; a signal that whoever started the program
+// ignored stays ignored). platform_stop: puts back what
 // platform_start changed. Neither can fail: a setting the system refuses is
 // left as it was.
 void platform_start();
@@ -81,12 +82,17 @@ void platform_restore_title(Writer& screen);  // puts back the title that platfo
 // uses beside `path`, for writing (in text mode where the system has one), and
 // makes it the save in progress. When `path` is a symbolic link, the file it
 // leads to is the one the save replaces, and the new file goes beside that
-// one. The new file gets the permission bits of the file it replaces (and its
-// owner and group where the program may set them). Where the system offers
-// it, the new file has no name until platform_close gives it one, so that even
-// a killed process leaves nothing behind. Returns its descriptor, or -1 when
-// it cannot be created or `path` is a link that leads nowhere (nothing is then
-// in progress).
+// one. Its name holds the process number and a random part; a name taken by
+// a file or a link is never followed, another is tried. The temporary files
+// that processes which have ended left there are removed first. Only a
+// regular file is replaced: when what `path` names (or leads to) is a
+// directory, a device, a FIFO or a socket, nothing is created and nothing
+// touched. The new file gets the permission bits of the file it replaces (and
+// its owner and group where the program may set them). Where the system
+// offers it, the new file has no name until platform_close gives it one, so
+// that even a killed process leaves nothing behind. Returns its descriptor,
+// or -1 when it cannot be created, `path` is a link that leads nowhere or
+// names what is not a regular file (nothing is then in progress).
 int platform_create_temporary(const char* path);
 
 // platform_temporary_name: the name of the save in progress (which an unnamed
@@ -119,14 +125,41 @@ void platform_remove_temporary();
 // descriptor, or -1 when it cannot be opened.
 int platform_open_for_reading(const char* path);
 
-// --- Failure injection, for tests -----------------------------------------------
+// --- The system calls of a save, for tests -------------------------------------
 
-// The calls of a save that a test can make fail.
-enum class PlatformOp { write, flush_to_disk, put_in_place };
+// Every call a save makes to the system goes through this one table, so that a
+// test can put a function of its own in an entry's place: to make the call
+// fail, or to see that it is made. The entries start as the system's own.
+// (Modelled on SQLite's table of system calls in os_unix.c.)
+struct PlatformSaveCalls {
+  // Writes to any descriptor: -1 with errno on an error, as write(2).
+  long (*write)(int fd, const void* data, std::size_t n);
+  // Flushes a file's data to disk (fsync, _commit): 0, or -1 with errno.
+  int (*flush_to_disk)(int fd);
+  // Closes a descriptor: 0, or -1 with errno (the descriptor is gone either way).
+  int (*close)(int fd);
+  // Renames `from` over `to`, replacing it: 0, or -1 with errno (on Windows,
+  // GetLastError tells why, and a file another program holds is replaced too).
+  int (*rename)(const char* from, const char* to);
+  // Flushes a directory to disk, so that a rename in it lasts a crash: 0, or
+  // -1 with errno. Not called where the rename itself writes through (Windows).
+  int (*flush_directory)(const char* directory);
+  // Fills data[0, n) with unpredictable bytes, for a temporary file's name.
+  void (*random)(unsigned char* data, std::size_t n);
+};
+
+// platform_save_calls: the table itself. Cannot fail.
+PlatformSaveCalls& platform_save_calls();
+
+// The calls of a save that platform_inject_failure can make fail.
+enum class PlatformOp { write, flush_to_disk, put_in_place, close, flush_directory };
 
 // platform_inject_failure: the next call of that kind on the save in progress
-// fails as the system would make it fail (a write or a flush to disk with an
-// error, a rename refused), without doing anything. Consumed by that call.
+// fails as the system would make it fail (a write, a flush to disk or the
+// directory's flush with an error, a rename refused, a close that releases the
+// descriptor but reports that data may be lost), without doing anything else.
+// Consumed by that call: the entry of platform_save_calls() is the system's
+// own again.
 void platform_inject_failure(PlatformOp op);
 
 // --- Text encodings --------------------------------------------------------------

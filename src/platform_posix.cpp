@@ -1,20 +1,40 @@
 // SPDX-License-Identifier: MIT
 // The platform layer on POSIX systems: system calls, escape sequences for the
 // terminal, and the score file's save by fsync and rename.
+//
+// Only POSIX calls, but for an unnamed temporary file where Linux offers one
+// (O_TMPFILE, named by linkat through /proc or AT_EMPTY_PATH). Those are
+// feature-tested here, and STUDENT_POSIX_PORTABLE leaves them out, as on a
+// system without them: the save then takes the named temporary file that a
+// file system without unnamed ones (vfat, some network mounts) makes it take.
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if __has_include(<sys/random.h>)
+#include <sys/random.h>  // getentropy, on some systems
+#endif
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "output.h"
 #include "platform.h"
+#include "platform_temporary.h"
+
+#if defined(O_TMPFILE) && defined(AT_EMPTY_PATH) && !defined(STUDENT_POSIX_PORTABLE)
+#define STUDENT_UNNAMED_TEMPORARY 1
+#else
+#define STUDENT_UNNAMED_TEMPORARY 0
+#endif
 
 namespace {
 
@@ -37,37 +57,143 @@ volatile std::sig_atomic_t temporary_named = 0;
 volatile std::sig_atomic_t output_is_terminal = 0;
 constexpr char kTerminalRestore[] = "\x1b[0m\x1b[23;0t";
 
-// Failures a test has asked for, each consumed by the next call of its kind.
-bool fail_next[3] = {};
+// What the program has put on the terminal, which Ctrl-Z takes off and the
+// continuation puts back: the title it found pushed on the terminal's stack,
+// its colours, its title (the whole sequence, prepared beforehand; its length
+// is 0 while it is being written).
+volatile std::sig_atomic_t title_pushed = 0;
+volatile std::sig_atomic_t colours_on = 0;
+char title_sequence[320];
+volatile std::sig_atomic_t title_sequence_length = 0;
+constexpr char kPushTitle[] = "\x1b[22;0t";
+constexpr char kColours[] = "\x1b[0;97;100m";
+constexpr char kTitleStart[] = "\x1b]0;";
 
-bool injected(PlatformOp op, int fd) {
-  bool& armed = fail_next[static_cast<int>(op)];
-  if (!armed || fd != temporary_fd) return false;
-  armed = false;
-  return true;
+// Writes data[0, n) to standard output from a signal handler: async-signal-
+// safe, and a terminal that does not take it changes nothing.
+void write_from_handler(const char* data, std::size_t n) {
+  while (n > 0) {
+    long r = ::write(1, data, n);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return;
+    data += r;
+    n -= static_cast<std::size_t>(r);
+  }
 }
 
-// fsync, retried when interrupted.
+// The system's own calls of a save, and the table a save goes through.
+long system_write(int fd, const void* data, std::size_t n) {
+  return ::write(fd, data, n);
+}
+
+int system_flush_directory(const char* directory) {
+  int dir = ::open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return -1;
+  int r;
+  do {
+    r = ::fsync(dir);
+  } while (r != 0 && errno == EINTR);
+  int saved_errno = errno;
+  ::close(dir);
+  errno = saved_errno;
+  return r;
+}
+
+void system_random(unsigned char* data, std::size_t n) {
+  // getentropy gives at most 256 bytes a call; where it fails, the clock and
+  // the address space layout still make the name hard to foresee.
+  if (n <= 256 && ::getentropy(data, n) == 0) return;
+  unsigned long long seed = static_cast<unsigned long long>(std::time(nullptr)) ^
+                            reinterpret_cast<std::uintptr_t>(&n) ^
+                            (static_cast<unsigned long long>(::getpid()) << 32);
+  for (std::size_t i = 0; i < n; ++i) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    data[i] = static_cast<unsigned char>(seed >> 56);
+  }
+}
+
+constexpr PlatformSaveCalls kSystemCalls = {system_write,           ::fsync,      ::close, ::rename,
+                                            system_flush_directory, system_random};
+PlatformSaveCalls calls = kSystemCalls;
+
+// fsync through the table, retried when interrupted.
 bool sync_fd(int fd) {
   int r;
   do {
-    r = ::fsync(fd);
+    r = calls.flush_to_disk(fd);
   } while (r != 0 && errno == EINTR);
   return r == 0;
 }
 
-// SIGINT, SIGTERM, SIGHUP, SIGQUIT: undoes what the program must not leave
+// A signal that ends the process: undoes what the program must not leave
 // behind, then ends the process by the same signal, with its default action
 // (restored by SA_RESETHAND; the signal raised here is delivered as the handler
 // returns).
-void on_interruption(int signal) {
+void on_ending(int signal) {
   int saved_errno = errno;
   platform_interrupted();
   errno = saved_errno;
   std::raise(signal);
 }
 
-constexpr int kInterruptions[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// The signals whose default action ends the process and that another process
+// (or the terminal, or a limit) sends. Those that report a fault of the
+// program itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS)
+// are left to the system, the debugger and the sanitizers: the program's
+// state cannot be trusted there. SIGPIPE and SIGXFSZ are ignored instead.
+// SIGIO ends the process only where it is SIGPOLL (elsewhere it is ignored by
+// default); SIGPWR and SIGSTKFLT end it on Linux.
+constexpr int kEndings[] = {
+    SIGINT,    SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#if defined(__linux__) && defined(SIGPWR)
+    SIGPWR,
+#endif
+#if defined(__linux__) && defined(SIGSTKFLT)
+    SIGSTKFLT,
+#endif
+};
+
+// Ctrl-Z (SIGTSTP): gives the terminal back its colours and title, stops the
+// process as SIGTSTP would (its default action, unblocked for the moment),
+// and once it is continued (SIGCONT) puts the program's title, colours and
+// title push back as at start and catches SIGTSTP again. Where the system
+// does not stop the process (its process group is orphaned: no shell to
+// continue it), the terminal is dressed again at once.
+struct sigaction stop_action;
+
+void on_stop(int) {
+  int saved_errno = errno;
+  const bool dressed = output_is_terminal && (colours_on || title_pushed);
+  if (dressed) write_from_handler(kTerminalRestore, sizeof kTerminalRestore - 1);
+  struct sigaction by_default {};
+  by_default.sa_handler = SIG_DFL;
+  sigemptyset(&by_default.sa_mask);
+  sigaction(SIGTSTP, &by_default, nullptr);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  std::raise(SIGTSTP);  // stopped here until continued
+  sigprocmask(SIG_BLOCK, &stop, nullptr);
+  sigaction(SIGTSTP, &stop_action, nullptr);
+  if (dressed) {
+    if (title_pushed) write_from_handler(kPushTitle, sizeof kPushTitle - 1);
+    if (colours_on) write_from_handler(kColours, sizeof kColours - 1);
+    write_from_handler(title_sequence, static_cast<std::size_t>(title_sequence_length));
+  }
+  errno = saved_errno;
+}
+
+// Catches `signal` with `action`, unless whoever started the program ignored
+// it: then it stays ignored (nohup's hang-up, a background job's Ctrl-C).
+void catch_unless_ignored(int signal, const struct sigaction& action) {
+  struct sigaction old {};
+  if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) return;
+  sigaction(signal, &action, nullptr);
+}
 
 }  // namespace
 
@@ -80,15 +206,19 @@ void platform_start() {
   std::signal(SIGXFSZ, SIG_IGN);
   output_is_terminal = ::isatty(1) != 0;
   struct sigaction action {};
-  action.sa_handler = on_interruption;
+  action.sa_handler = on_ending;
   action.sa_flags = SA_RESETHAND;
   sigfillset(&action.sa_mask);
-  for (int signal : kInterruptions) {
-    // A signal ignored by whoever started the program stays ignored.
-    struct sigaction old {};
-    if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-    sigaction(signal, &action, nullptr);
-  }
+  for (int signal : kEndings) catch_unless_ignored(signal, action);
+  stop_action.sa_handler = on_stop;
+  stop_action.sa_flags = SA_RESTART;
+  sigfillset(&stop_action.sa_mask);
+  catch_unless_ignored(SIGTSTP, stop_action);
+#ifdef SIGRTMIN
+  // The real-time signals end the process too (those the C library keeps for
+  // itself lie below SIGRTMIN).
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) catch_unless_ignored(signal, action);
+#endif
 }
 
 void platform_stop() {}
@@ -96,10 +226,7 @@ void platform_stop() {}
 void platform_interrupted() {
   // Async-signal-safe: unlink and write, on names and bytes prepared beforehand.
   if (temporary_named) ::unlink(temporary_name);
-  if (output_is_terminal) {
-    long ignored = ::write(1, kTerminalRestore, sizeof kTerminalRestore - 1);
-    (void)ignored;
-  }
+  if (output_is_terminal) write_from_handler(kTerminalRestore, sizeof kTerminalRestore - 1);
 }
 
 namespace {
@@ -129,12 +256,8 @@ long platform_read(int fd, char* data, std::size_t n) {
 
 long platform_write(int fd, const char* data, std::size_t n) {
   if (n == 0) return 0;
-  if (injected(PlatformOp::write, fd)) {
-    errno = EIO;
-    return -1;
-  }
   for (;;) {
-    long r = ::write(fd, data, n);
+    long r = calls.write(fd, data, n);
     if (r > 0) return r;
     if (r < 0 && errno == EINTR) continue;
     // Left non-blocking by another program: wait for room, as a blocking write would.
@@ -154,26 +277,41 @@ void platform_clear_screen(Writer& screen) {
 }
 
 void platform_set_colours(Writer& screen) {
-  screen.put("\x1b[0;97;100m");
+  screen.put(kColours);
+  colours_on = 1;
 }
 
 void platform_set_title(Writer& screen, std::string_view title) {
-  screen.put("\x1b]0;");
+  screen.put(kTitleStart);
   screen.put(title);
   screen.put('\a');
+  // The sequence again for Ctrl-Z's continuation, when the title is new.
+  std::size_t n = sizeof kTitleStart - 1 + title.size() + 1;
+  std::string_view kept(title_sequence, static_cast<std::size_t>(title_sequence_length));
+  if (n > sizeof title_sequence ||
+      (kept.size() == n && kept.substr(sizeof kTitleStart - 1, title.size()) == title))
+    return;
+  title_sequence_length = 0;
+  std::memcpy(title_sequence, kTitleStart, sizeof kTitleStart - 1);
+  std::memcpy(title_sequence + sizeof kTitleStart - 1, title.data(), title.size());
+  title_sequence[n - 1] = '\a';
+  title_sequence_length = static_cast<std::sig_atomic_t>(n);
 }
 
 void platform_reset_colours(Writer& screen) {
   screen.put("\x1b[0m");
+  colours_on = 0;
 }
 
 // The terminal's title stack; terminals without one ignore both.
 void platform_save_title(Writer& screen) {
-  screen.put("\x1b[22;0t");
+  screen.put(kPushTitle);
+  title_pushed = 1;
 }
 
 void platform_restore_title(Writer& screen) {
   screen.put("\x1b[23;0t");
+  title_pushed = 0;
 }
 
 // --- The score file ------------------------------------------------------------
@@ -208,28 +346,63 @@ bool find_target(const char* path) {
   return ::realpath(path, target_name) != nullptr;
 }
 
+// How many names a save tries before it gives up: each is taken only when
+// someone made a file or a link of that very name.
+constexpr int kNameAttempts = 100;
+
+// A temporary file's name for the save of target_name, into temporary_name.
+// False when it does not fit.
+bool next_name() {
+  unsigned char random[kTemporaryRandomBytes];
+  calls.random(random, sizeof random);
+  return temporary_name_of(temporary_name, sizeof temporary_name, target_name,
+                           static_cast<long>(::getpid()), random);
+}
+
+// Removes, beside target_name in `directory`, the temporary files of saves of
+// it by processes that no longer exist (killed between naming the new file
+// and the rename). Only regular files of that exact name, and only when the
+// system says there is no such process: one of another user still runs.
+void remove_stale_temporaries(const char* directory) {
+  const char* slash = std::strrchr(target_name, '/');
+  const char* base = slash ? slash + 1 : target_name;
+  DIR* d = ::opendir(directory);
+  if (d == nullptr) return;
+  const long self = static_cast<long>(::getpid());
+  while (const dirent* e = ::readdir(d)) {
+    long pid = 0;
+    if (!temporary_of(e->d_name, base, false, pid) || pid == self) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      ::unlinkat(::dirfd(d), e->d_name, 0);
+  }
+  ::closedir(d);
+}
+
 // A new file for the save, beside target_name: unnamed where the system offers
-// it (its name is prepared for later), otherwise created under a unique name.
-// The descriptor, or -1.
-int open_temporary(const char* directory) {
-  static unsigned serial = 0;
+// it (its name is prepared for later), otherwise created under a new name.
+// A name that exists, as a file or a link of any kind, is never followed or
+// opened: another is tried. The descriptor, or -1.
+int open_temporary([[maybe_unused]] const char* directory) {
+  int fd = -1;
+#if STUDENT_UNNAMED_TEMPORARY
   // The permissions a new file would get (the umask applies). An unnamed file
   // is named through /proc, so only where /proc is there.
-  int fd = ::access("/proc/self/fd", X_OK) == 0
-               ? ::open(directory, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)
-               : -1;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    int n = std::snprintf(temporary_name, sizeof temporary_name, "%s.%ld.%u.tmp", target_name,
-                          static_cast<long>(::getpid()), ++serial);
-    if (n < 0 || static_cast<std::size_t>(n) >= sizeof temporary_name) break;
+  if (::access("/proc/self/fd", X_OK) == 0)
+    fd = ::open(directory, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+#endif
+  for (int attempt = 0; attempt < kNameAttempts && next_name(); ++attempt) {
     if (fd >= 0) {
-      // Unnamed: nothing to remove until it is given this name.
+      // Unnamed: a name free now, given at the close (another then, if this
+      // one is taken by that time).
       temporary_unnamed = true;
-      if (::access(temporary_name, F_OK) == 0) continue;  // taken: another name
+      struct stat st {};
+      if (::lstat(temporary_name, &st) == 0) continue;
       return fd;
     }
     temporary_named = 1;
-    fd = ::open(temporary_name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd = ::open(temporary_name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) return fd;
     temporary_named = 0;
     if (errno != EEXIST) break;
@@ -238,6 +411,27 @@ int open_temporary(const char* directory) {
   temporary_unnamed = false;
   temporary_name[0] = '\0';
   return -1;
+}
+
+// Gives the unnamed file of the save in progress, open as fd, its name (and
+// marks it for removal by an interruption): the name prepared, or, when
+// someone has taken that one since, another.
+bool give_name([[maybe_unused]] int fd) {
+#if STUDENT_UNNAMED_TEMPORARY
+  char self[64];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    if (attempt > 0 && !next_name()) break;
+    temporary_named = 1;
+    // linkat never follows a link at the new name: a name taken is EEXIST.
+    int r = ::linkat(AT_FDCWD, self, AT_FDCWD, temporary_name, AT_SYMLINK_FOLLOW);
+    if (r != 0 && errno != EEXIST) r = ::linkat(fd, "", AT_FDCWD, temporary_name, AT_EMPTY_PATH);
+    if (r == 0) return true;
+    temporary_named = 0;
+    if (errno != EEXIST) break;
+  }
+#endif
+  return false;
 }
 
 // Gives fd the owner and group of the file `st` describes, where the program
@@ -254,14 +448,19 @@ int platform_create_temporary(const char* path) {
   platform_remove_temporary();
   char directory[PATH_MAX];
   if (!find_target(path) || !directory_of(target_name, directory)) return -1;
+  // Only a regular file is replaced: a device, a FIFO, a socket or a
+  // directory there (or where the link leads: /dev/null, say) is left alone.
+  struct stat st {};
+  const bool exists = ::stat(target_name, &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) return -1;
+  remove_stale_temporaries(directory);
   int fd = open_temporary(directory);
   if (fd < 0) return -1;
   temporary_fd = fd;
   // What the user set on the file it replaces: the owner and group where the
   // program may set them (EPERM otherwise: the new file is then the user's),
   // and the permission bits.
-  struct stat st {};
-  if (::stat(target_name, &st) == 0 && S_ISREG(st.st_mode)) {
+  if (exists) {
     keep_owner(fd, st);
     ::fchmod(fd, st.st_mode & 07777);
   }
@@ -273,48 +472,35 @@ const char* platform_temporary_name() {
 }
 
 bool platform_flush_to_disk(int fd) {
-  if (injected(PlatformOp::flush_to_disk, fd)) return false;
   return sync_fd(fd);
 }
 
 bool platform_close(int fd) {
   bool named = true;
-  if (fd == temporary_fd) {
-    temporary_fd = -1;
-    if (temporary_unnamed) {
-      // The unnamed file gets its name now, just before the rename: an
-      // interruption from here on removes it.
-      char self[64];
-      std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-      temporary_named = 1;
-      named = ::linkat(AT_FDCWD, self, AT_FDCWD, temporary_name, AT_SYMLINK_FOLLOW) == 0 ||
-              ::linkat(fd, "", AT_FDCWD, temporary_name, AT_EMPTY_PATH) == 0;
-      if (!named) temporary_named = 0;
-      temporary_unnamed = false;
-    }
+  if (fd == temporary_fd && temporary_unnamed) {
+    // The unnamed file gets its name now, just before the rename: an
+    // interruption from here on removes it.
+    named = give_name(fd);
+    temporary_unnamed = false;
   }
-  // After EINTR the descriptor is gone all the same (Linux), and nothing was lost.
-  bool closed = ::close(fd) == 0 || errno == EINTR;
+  // After EINTR the descriptor is gone all the same (Linux), and nothing was
+  // lost; any other error (EIO, ENOSPC, EDQUOT: a network or FUSE file system
+  // writes at close) may have lost data.
+  bool closed = calls.close(fd) == 0 || errno == EINTR;
+  if (fd == temporary_fd) temporary_fd = -1;
   return named && closed;
 }
 
 bool platform_put_in_place(const char* /*path*/) {
   if (temporary_name[0] == '\0' || !temporary_named) return false;
-  bool refused = fail_next[static_cast<int>(PlatformOp::put_in_place)];
-  fail_next[static_cast<int>(PlatformOp::put_in_place)] = false;
-  if (refused || std::rename(temporary_name, target_name) != 0) return false;
+  if (calls.rename(temporary_name, target_name) != 0) return false;
   temporary_named = 0;
   temporary_name[0] = '\0';
   // The rename lives in the directory: flush it too, so that after a crash
   // the name leads to the new file. The new file is already in place and
   // whole, so a directory that cannot be flushed does not undo the save.
   char directory[PATH_MAX];
-  if (!directory_of(target_name, directory)) return true;
-  int dir = ::open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    sync_fd(dir);
-    ::close(dir);
-  }
+  if (directory_of(target_name, directory)) calls.flush_directory(directory);
   return true;
 }
 
@@ -345,8 +531,73 @@ int platform_open_for_reading(const char* path) {
   return fd;
 }
 
+PlatformSaveCalls& platform_save_calls() {
+  return calls;
+}
+
+// --- Failure injection ------------------------------------------------------------
+// Each stands in for its entry of the table once: on the save's own file it
+// puts the system's call back and fails; on any other descriptor it is the
+// system's call.
+
+namespace {
+
+long failing_write(int fd, const void* data, std::size_t n) {
+  if (fd != temporary_fd) return kSystemCalls.write(fd, data, n);
+  calls.write = kSystemCalls.write;
+  errno = EIO;
+  return -1;
+}
+
+int failing_flush_to_disk(int fd) {
+  if (fd != temporary_fd) return kSystemCalls.flush_to_disk(fd);
+  calls.flush_to_disk = kSystemCalls.flush_to_disk;
+  errno = EIO;
+  return -1;
+}
+
+// As a network file system's close that could not write back: the descriptor
+// is released, the error reported.
+int failing_close(int fd) {
+  int r = kSystemCalls.close(fd);
+  if (fd != temporary_fd) return r;
+  calls.close = kSystemCalls.close;
+  errno = EIO;
+  return -1;
+}
+
+int failing_rename(const char*, const char*) {
+  calls.rename = kSystemCalls.rename;
+  errno = EACCES;
+  return -1;
+}
+
+int failing_flush_directory(const char*) {
+  calls.flush_directory = kSystemCalls.flush_directory;
+  errno = EIO;
+  return -1;
+}
+
+}  // namespace
+
 void platform_inject_failure(PlatformOp op) {
-  fail_next[static_cast<int>(op)] = true;
+  switch (op) {
+    case PlatformOp::write:
+      calls.write = failing_write;
+      break;
+    case PlatformOp::flush_to_disk:
+      calls.flush_to_disk = failing_flush_to_disk;
+      break;
+    case PlatformOp::put_in_place:
+      calls.rename = failing_rename;
+      break;
+    case PlatformOp::close:
+      calls.close = failing_close;
+      break;
+    case PlatformOp::flush_directory:
+      calls.flush_directory = failing_flush_directory;
+      break;
+  }
 }
 
 // --- Text encodings --------------------------------------------------------------

@@ -4,6 +4,7 @@
 // own calls where it does not, and the score file's save by _commit and
 // MoveFileExW.
 // The build defines NOMINMAX and WIN32_LEAN_AND_MEAN for this file.
+#define _CRT_RAND_S  // rand_s, from stdlib.h
 #include <aclapi.h>  // after windows.h, which it needs
 #include <fcntl.h>
 #include <io.h>
@@ -14,11 +15,14 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cwchar>
 #include <string>
 #include <utility>
 
 #include "output.h"
 #include "platform.h"
+#include "platform_temporary.h"
 
 namespace {
 
@@ -26,13 +30,6 @@ namespace {
 // descriptor, in static storage so that an interruption can remove the file.
 char temporary_name[MAX_PATH];
 int temporary_fd = -1;
-
-// Failures a test has asked for, each consumed by the next call of its kind.
-bool fail_next[3] = {};
-
-bool injected(PlatformOp op, int fd) {
-  return fd == temporary_fd && std::exchange(fail_next[static_cast<int>(op)], false);
-}
 
 // What platform_start found and changed, for platform_stop.
 UINT old_input_code_page = 0;  // 0: not changed
@@ -138,18 +135,177 @@ void keep_what_was_set(const wchar_t* old_file, const wchar_t* new_file) {
 // programs, indexers and a second instance hold it briefly.
 constexpr DWORD kRetryMs = 1000;
 
+// Whether error `e` means that another program holds the file.
+bool held(DWORD e) {
+  return e == ERROR_SHARING_VIOLATION || e == ERROR_ACCESS_DENIED || e == ERROR_LOCK_VIOLATION;
+}
+
 // Calls `attempt` until it succeeds; false when it fails for another reason
 // than another program holding the file, or still fails after kRetryMs.
 template <class Attempt>
 bool retried(Attempt attempt) {
-  for (DWORD start = GetTickCount(); !attempt(); Sleep(10)) {
+  for (DWORD start = GetTickCount(); !attempt(); Sleep(10))
+    if (!held(GetLastError()) || GetTickCount() - start >= kRetryMs) return false;
+  return true;
+}
+
+// The system's own calls of a save, and the table a save goes through.
+long system_write(int fd, const void* data, std::size_t n) {
+  return _write(fd, data, static_cast<unsigned>(n < 0x40000000 ? n : 0x40000000));
+}
+
+extern PlatformSaveCalls calls;  // the table, below
+
+// A temporary file's name for a save of `path`, into `out`; false when it
+// does not fit.
+bool temporary_name_for(const char* path, char (&out)[MAX_PATH]) {
+  unsigned char random[kTemporaryRandomBytes];
+  calls.random(random, sizeof random);
+  return temporary_name_of(out, sizeof out, path, _getpid(), random);
+}
+
+// Removes, beside `path`, the temporary files of saves of it by processes
+// that no longer exist (killed between naming the new file and the rename):
+// only files of that exact name (the case aside, as the file system ignores
+// it), and only when the system says there is no such process (one it will
+// not open for us still runs).
+void remove_stale_temporaries(const char* path) {
+  wchar_t full[MAX_PATH];
+  if (!wide_name(path, full)) return;
+  wchar_t* slash = wcsrchr(full, L'\\');
+  if (slash == nullptr) return;
+  char base[MAX_PATH];
+  if (WideCharToMultiByte(CP_ACP, 0, slash + 1, -1, base, sizeof base, nullptr, nullptr) <= 0)
+    return;
+  std::size_t directory_length = static_cast<std::size_t>(slash + 1 - full);
+  wchar_t pattern[MAX_PATH];
+  if (directory_length + wcslen(slash + 1) + 7 > MAX_PATH) return;
+  wmemcpy(pattern, full, directory_length);
+  std::swprintf(pattern + directory_length, MAX_PATH - directory_length, L"%ls.*.tmp", slash + 1);
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(pattern, &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+      continue;
+    char name[MAX_PATH];
+    long pid = 0;
+    if (WideCharToMultiByte(CP_ACP, 0, found.cFileName, -1, name, sizeof name, nullptr, nullptr) <=
+            0 ||
+        !temporary_of(name, base, true, pid) || pid == _getpid())
+      continue;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (process != nullptr) {
+      CloseHandle(process);
+      continue;
+    }
+    if (GetLastError() != ERROR_INVALID_PARAMETER) continue;  // there, not ours to open
+    wchar_t stale[MAX_PATH];
+    if (directory_length + wcslen(found.cFileName) + 1 > MAX_PATH) continue;
+    wmemcpy(stale, full, directory_length);
+    wmemcpy(stale + directory_length, found.cFileName, wcslen(found.cFileName) + 1);
+    DeleteFileW(stale);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+
+// FILE_RENAME_INFO as SetFileInformationByHandle's FileRenameInfoEx takes it
+// (Windows 10 1709 and later; older headers lack the class and the flags),
+// with room for a whole path.
+constexpr FILE_INFO_BY_HANDLE_CLASS kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+constexpr DWORD kRenameReplaceIfExists = 0x1;
+constexpr DWORD kRenamePosixSemantics = 0x2;
+struct RenameInfoEx {
+  DWORD flags;
+  HANDLE root_directory;
+  DWORD name_bytes;
+  wchar_t name[MAX_PATH];
+};
+
+// Renames `from` over `to` with POSIX semantics: the old file's name goes at
+// once, even while another program holds it open (with delete sharing, as
+// this program's loads do), and that program goes on reading the old file.
+// Only NTFS on Windows 10 1709 and later can; false elsewhere, and the file
+// is then flushed to disk with its new name.
+bool replace_posix_style(const wchar_t* from, const wchar_t* to) {
+  HANDLE h = CreateFileW(from, DELETE | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  RenameInfoEx info{};
+  info.flags = kRenameReplaceIfExists | kRenamePosixSemantics;
+  std::size_t length = wcslen(to);
+  info.name_bytes = static_cast<DWORD>(length * sizeof(wchar_t));
+  wmemcpy(info.name, to, length + 1);
+  bool renamed =
+      SetFileInformationByHandle(h, kFileRenameInfoEx, &info, sizeof info) && FlushFileBuffers(h);
+  DWORD e = GetLastError();
+  CloseHandle(h);
+  SetLastError(e);
+  return renamed;
+}
+
+// Replaces `to` by `from` while another program holds `to` open with delete
+// sharing, where a rename cannot (without POSIX semantics: older Windows,
+// FAT, wine): ReplaceFileW moves the old file aside under a temporary name of
+// this program, puts the new one in its place and keeps the old one's
+// attributes and access rules; the old file is then deleted (gone once its
+// reader lets go of it). For that moment the name leads nowhere, so this is
+// the last resort. Should the new file not reach the name after the old one
+// left it, the old one goes back.
+bool replace_held(const wchar_t* from, const wchar_t* to, const char* narrow_to) {
+  char aside[MAX_PATH];
+  wchar_t wide_aside[MAX_PATH];
+  if (!temporary_name_for(narrow_to, aside) || !wide_name(aside, wide_aside)) return false;
+  if (!ReplaceFileW(to, from, wide_aside, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
     DWORD e = GetLastError();
-    bool held =
-        e == ERROR_SHARING_VIOLATION || e == ERROR_ACCESS_DENIED || e == ERROR_LOCK_VIOLATION;
-    if (!held || GetTickCount() - start >= kRetryMs) return false;
+    if (e == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)
+      MoveFileExW(wide_aside, to, MOVEFILE_WRITE_THROUGH);
+    SetLastError(e);
+    return false;
+  }
+  DeleteFileW(wide_aside);
+  // ReplaceFileW does not write through: the new file's name and data to disk.
+  HANDLE h = CreateFileW(to, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    FlushFileBuffers(h);
+    CloseHandle(h);
   }
   return true;
 }
+
+// One attempt at the replacement, GetLastError telling why it failed: with
+// POSIX semantics where the system has them, else by MoveFileExW,
+// write-through (the call returns once the new name is on disk, so the
+// directory needs no flush of its own). Either way the name leads to the old
+// file or to the new one at every moment.
+int system_rename(const char* from, const char* to) {
+  wchar_t wide_from[MAX_PATH];
+  wchar_t wide_to[MAX_PATH];
+  if (!wide_name(from, wide_from) || !wide_name(to, wide_to)) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return -1;
+  }
+  if (replace_posix_style(wide_from, wide_to)) return 0;
+  return MoveFileExW(wide_from, wide_to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 0
+                                                                                             : -1;
+}
+
+int system_flush_directory(const char*) {
+  return 0;
+}
+
+void system_random(unsigned char* data, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    unsigned int r = 0;
+    if (rand_s(&r) != 0) r = GetTickCount() * 2654435761u + static_cast<unsigned>(i);
+    data[i] = static_cast<unsigned char>(r >> 8);
+  }
+}
+
+constexpr PlatformSaveCalls kSystemCalls = {
+    system_write, _commit, _close, system_rename, system_flush_directory, system_random};
+PlatformSaveCalls calls = kSystemCalls;
 
 // Ctrl-C, Ctrl-Break, the console closed, the user logged off: undo what the
 // program must not leave behind, then let the system end the process as it
@@ -213,13 +369,9 @@ long platform_read(int fd, char* data, std::size_t n) {
 
 long platform_write(int fd, const char* data, std::size_t n) {
   if (n == 0) return 0;
-  if (injected(PlatformOp::write, fd)) {
-    errno = EIO;
-    return -1;
-  }
   if (HANDLE console = console_of(fd)) return write_console(console, data, n);
   for (;;) {
-    int r = _write(fd, data, static_cast<unsigned>(n < 0x40000000 ? n : 0x40000000));
+    long r = calls.write(fd, data, n);
     if (r > 0) return r;
     if (r == 0 || errno != EINTR) return -1;
   }
@@ -272,13 +424,36 @@ void platform_restore_title(Writer& screen) {
 
 // --- The score file ------------------------------------------------------------
 
+namespace {
+
+// Whether a save may replace what `path` names: nothing, or a disk file. A
+// directory or a device (NUL, CON, COM1) is left alone.
+bool replaceable(const char* path) {
+  wchar_t name[MAX_PATH];
+  if (!wide_name(path, name)) return false;
+  DWORD attributes = GetFileAttributesW(name);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return false;
+  // Opened for no access at all, which any sharing allows, to ask its type.
+  HANDLE h = CreateFileW(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return true;  // nothing there (or nothing to ask): a new file
+  bool disk_file = GetFileType(h) == FILE_TYPE_DISK;
+  CloseHandle(h);
+  return disk_file;
+}
+
+}  // namespace
+
 int platform_create_temporary(const char* path) {
   platform_remove_temporary();
-  static unsigned serial = 0;
+  if (!replaceable(path)) return -1;
+  remove_stale_temporaries(path);
+  // The name holds the process number and 16 random hexadecimal digits, so
+  // that no one can make it beforehand; one that exists is never opened:
+  // another is tried.
   for (int attempt = 0; attempt < 100; ++attempt) {
-    int n = std::snprintf(temporary_name, sizeof temporary_name, "%s.%d.%u.tmp", path, _getpid(),
-                          ++serial);
-    if (n < 0 || static_cast<std::size_t>(n) >= sizeof temporary_name) break;
+    if (!temporary_name_for(path, temporary_name)) break;
     // Text mode, so every line feed goes to disk as CR LF.
     int fd = _open(temporary_name, _O_WRONLY | _O_CREAT | _O_EXCL | _O_TEXT | _O_NOINHERIT,
                    _S_IREAD | _S_IWRITE);
@@ -294,26 +469,30 @@ const char* platform_temporary_name() {
 }
 
 bool platform_flush_to_disk(int fd) {
-  if (injected(PlatformOp::flush_to_disk, fd)) return false;
-  return _commit(fd) == 0;
+  return calls.flush_to_disk(fd) == 0;
 }
 
 bool platform_close(int fd) {
+  bool closed = calls.close(fd) == 0;
   if (fd == temporary_fd) temporary_fd = -1;
-  return _close(fd) == 0;
+  return closed;
 }
 
 bool platform_put_in_place(const char* path) {
   if (temporary_name[0] == '\0') return false;
-  bool refused = std::exchange(fail_next[static_cast<int>(PlatformOp::put_in_place)], false);
   wchar_t from[MAX_PATH];
   wchar_t to[MAX_PATH];
-  if (refused || !wide_name(temporary_name, from) || !wide_name(path, to)) return false;
+  if (!wide_name(temporary_name, from) || !wide_name(path, to)) return false;
   keep_what_was_set(to, from);
-  // Write-through: the call returns once the new name is on disk.
-  if (!retried([&] {
-        return MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-      }))
+  // A reader that holds the file only for a moment (another instance's load,
+  // an indexer) is waited out, so that the name never stops leading to a
+  // whole file. One that still holds it after that (an editor, a viewer)
+  // shares it for deletion, as this program's loads do, or the replacement
+  // cannot be made at all: the file it reads is then moved aside for the new
+  // one.
+  if (!retried([&] { return calls.rename(temporary_name, path) == 0; }) &&
+      !(held(GetLastError()) && GetFileAttributesW(to) != INVALID_FILE_ATTRIBUTES &&
+        replace_held(from, to, path)))
     return false;
   temporary_name[0] = '\0';
   return true;
@@ -348,8 +527,73 @@ int platform_open_for_reading(const char* path) {
   return fd;
 }
 
+PlatformSaveCalls& platform_save_calls() {
+  return calls;
+}
+
+// --- Failure injection ------------------------------------------------------------
+// Each stands in for its entry of the table once: on the save's own file it
+// puts the system's call back and fails; on any other descriptor it is the
+// system's call.
+
+namespace {
+
+long failing_write(int fd, const void* data, std::size_t n) {
+  if (fd != temporary_fd) return kSystemCalls.write(fd, data, n);
+  calls.write = kSystemCalls.write;
+  errno = EIO;
+  return -1;
+}
+
+int failing_flush_to_disk(int fd) {
+  if (fd != temporary_fd) return kSystemCalls.flush_to_disk(fd);
+  calls.flush_to_disk = kSystemCalls.flush_to_disk;
+  errno = EIO;
+  return -1;
+}
+
+int failing_close(int fd) {
+  int r = kSystemCalls.close(fd);
+  if (fd != temporary_fd) return r;
+  calls.close = kSystemCalls.close;
+  errno = EIO;
+  return -1;
+}
+
+// A refusal that is not another program holding the file, so not retried.
+int failing_rename(const char*, const char*) {
+  calls.rename = kSystemCalls.rename;
+  SetLastError(ERROR_WRITE_PROTECT);
+  errno = EACCES;
+  return -1;
+}
+
+int failing_flush_directory(const char*) {
+  calls.flush_directory = kSystemCalls.flush_directory;
+  errno = EIO;
+  return -1;
+}
+
+}  // namespace
+
 void platform_inject_failure(PlatformOp op) {
-  fail_next[static_cast<int>(op)] = true;
+  switch (op) {
+    case PlatformOp::write:
+      calls.write = failing_write;
+      break;
+    case PlatformOp::flush_to_disk:
+      calls.flush_to_disk = failing_flush_to_disk;
+      break;
+    case PlatformOp::put_in_place:
+      calls.rename = failing_rename;
+      break;
+    case PlatformOp::close:
+      calls.close = failing_close;
+      break;
+    case PlatformOp::flush_directory:
+      calls.flush_directory = failing_flush_directory;
+      break;
+  }
 }
 
 // --- Text encodings --------------------------------------------------------------

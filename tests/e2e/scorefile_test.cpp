@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -287,15 +289,125 @@ TEST(ScoreFile, AFailedSaveLeavesTheOldFileUntouched) {
   if (!skipped.empty()) GTEST_SKIP() << "the other cases ran; skipped:\n" << skipped;
 }
 
+// A file-size limit (ulimit -f, with SIGXFSZ at its default action, which
+// would end the program) makes the save a failed write: the old file stays,
+// no temporary is left, and the class typed in is still there to list.
+TEST(ScoreFile, AFileSizeLimitFailsTheSaveAndKeepsTheClass) {
+  SKIP_ON_WINDOWS_BUILD("POSIX resource limits and signals");
+  std::string typed = "1\n200\n1\n";
+  std::string lines;
+  for (int i = 0; i < 200; ++i) {
+    typed += std::to_string(i) + " Name" + std::to_string(i) + " 50\n";
+    lines += "\t\t\t" + std::to_string(i) + "\tName" + std::to_string(i) + "\t50\t0\t0\n";
+  }
+  TempDir dir;
+  write_file(dir.file("student.txt"), gbk(kExampleFile));
+  RunOptions options;
+  options.file_size_limit = 4096;  // the new file, 200 lines of 60 bytes, cannot grow past it
+  options.file_size_signal_default = true;
+  Outcome o = run_in(dir, typed + "12\n11\n0\n", options);
+  EXPECT_EQ(o.signal, 0);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_TRUE(SameBytes(o.out, gbk(menu() + entry(600) + menu() + not_written() + menu() +
+                                   list_choice(lines) + menu() + screens::farewell())));
+  EXPECT_EQ(o.score_file, gbk(kExampleFile));
+  EXPECT_EQ(entries(dir), std::set<std::string>{"student.txt"});
+}
+
+// A save replaces only a regular file: a directory at "student.txt" is left
+// as it is, and the save says the new file could not be made.
 TEST(ScoreFile, SavingOverADirectoryChangesNothing) {
   TempDir dir;
   fs::create_directory(dir.file("student.txt"));
   write_file(dir.file("student.txt") + "/inside", "kept\n");
   Outcome o = run_in(dir, "1\n1\n1\n7 Al 5\n12\n0\n");
   EXPECT_TRUE(SameBytes(
-      o.out, gbk(menu() + entry(3) + menu() + not_written() + menu() + screens::farewell())));
+      o.out, gbk(menu() + entry(3) + menu() + not_created() + menu() + screens::farewell())));
   EXPECT_TRUE(fs::is_directory(dir.file("student.txt")));
   EXPECT_EQ(read_file(dir.file("student.txt") + "/inside"), "kept\n");
+  EXPECT_EQ(entries(dir), std::set<std::string>{"student.txt"});
+  EXPECT_EQ(entries_of(dir.file("student.txt")), std::set<std::string>{"inside"});
+}
+
+// What lstat says a name is: its type bits and, for a device, its number.
+std::pair<mode_t, dev_t> kind_of(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return {0, 0};
+  return {st.st_mode & S_IFMT, S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? st.st_rdev : 0};
+}
+
+// Nor a FIFO, a socket or a device, there or where a link leads: the save
+// says so at once, without opening it (a FIFO would wait for a reader), and
+// everything stays as it was, with no temporary file beside it.
+TEST(ScoreFile, SavingOverWhatIsNotARegularFileTouchesNothing) {
+  SKIP_ON_WINDOWS_BUILD("FIFOs, sockets, device nodes and symbolic links are POSIX files");
+  const struct {
+    const char* what;
+    const char* thing;  // made in the directory
+    bool linked;        // "student.txt" a link to it
+    bool needs_root;
+  } cases[] = {
+      {"a FIFO", "student.txt", false, false},
+      {"a link to a FIFO", "pipe", true, false},
+      {"a socket", "student.txt", false, false},
+      {"a device node", "student.txt", false, true},
+      {"a link to a device node", "null", true, true},
+  };
+  std::string skipped;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needs_root && geteuid() != 0) {
+      skipped += std::string(c.what) + ": only root makes device nodes\n";
+      continue;
+    }
+    TempDir dir;
+    const std::string thing = dir.file(c.thing);
+    const std::string what(c.what);
+    if (what.ends_with("FIFO")) {
+      ASSERT_EQ(mkfifo(thing.c_str(), 0644), 0);
+    } else if (what.ends_with("socket")) {
+      sockaddr_un a{};
+      a.sun_family = AF_UNIX;
+      thing.copy(a.sun_path, sizeof a.sun_path - 1);
+      int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+      ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+      close(sock);
+    } else {
+      // The null device's own number: what a write would reach is harmless.
+      ASSERT_EQ(mknod(thing.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    }
+    if (c.linked) fs::create_symlink(c.thing, dir.file("student.txt"));
+    const auto before = kind_of(thing);
+    const std::set<std::string> names = entries(dir);
+    RunOptions options;
+    options.time_limit = std::chrono::seconds(10);
+    Outcome o = run_in(dir, "1\n1\n1\n7 Al 5\n12\n0\n", options);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_TRUE(SameBytes(
+        o.out, gbk(menu() + entry(3) + menu() + not_created() + menu() + screens::farewell())));
+    EXPECT_EQ(kind_of(thing), before);
+    if (c.linked) {
+      EXPECT_TRUE(fs::is_symlink(dir.file("student.txt")));
+    }
+    EXPECT_EQ(entries(dir), names);
+  }
+  if (!skipped.empty()) GTEST_SKIP() << "the other cases ran; skipped:\n" << skipped;
+}
+
+// The same through a link to the system's /dev/null, which a save run as
+// root would otherwise turn into a regular file for every program.
+TEST(ScoreFile, SavingThroughALinkToDevNullTouchesNothing) {
+  SKIP_ON_WINDOWS_BUILD("symbolic links and /dev/null are POSIX files here");
+  TempDir dir;
+  fs::create_symlink("/dev/null", dir.file("student.txt"));
+  const auto before = kind_of("/dev/null");
+  ASSERT_EQ(before.first, S_IFCHR);
+  const std::set<std::string> in_dev = entries_of("/dev");
+  Outcome o = run_in(dir, "1\n1\n1\n7 Al 5\n12\n0\n");
+  EXPECT_TRUE(SameBytes(
+      o.out, gbk(menu() + entry(3) + menu() + not_created() + menu() + screens::farewell())));
+  EXPECT_EQ(kind_of("/dev/null"), before);
+  EXPECT_EQ(entries_of("/dev"), in_dev) << "a temporary file beside /dev/null";
   EXPECT_EQ(entries(dir), std::set<std::string>{"student.txt"});
 }
 
@@ -428,6 +540,75 @@ TEST(ScoreFile, SavingThroughADanglingLinkChangesNothing) {
   EXPECT_TRUE(SameBytes(
       o.out, gbk(menu() + entry(3) + menu() + not_created() + menu() + screens::farewell())));
   EXPECT_TRUE(fs::is_symlink(dir.file("student.txt")));
+  EXPECT_EQ(entries(dir), std::set<std::string>{"student.txt"});
+}
+
+// A process killed between naming its new file and the rename leaves the
+// file behind: the next save beside that file removes it, once the system
+// says no such process exists. A temporary of a process that still runs, and
+// any name not exactly of that pattern, stays.
+TEST(ScoreFile, ASaveRemovesTheTemporariesOfProcessesThatHaveEnded) {
+  TempDir dir;
+  const std::optional<long> ended = ended_process_number();
+  // A process that still runs: one holding another file open.
+  write_file(dir.file("held.txt"), "held\n");
+  HeldOpen running(dir, "held.txt");
+  if (!ended || running.not_held())
+    GTEST_SKIP() << "no process number to hand: "
+                 << running.not_held().value_or("no process that has ended");
+  const std::string dead = std::to_string(*ended);
+  const std::string alive = std::to_string(running.process_number());
+  const std::string random = ".0123456789abcdef.tmp";
+  const std::set<std::string> stale = {"student.txt." + dead + random};
+  const std::set<std::string> kept = {
+      "student.txt." + alive + random,                  // a save under way elsewhere
+      "student.txt." + dead + ".0123456789ABCDEF.tmp",  // not the pattern: upper case
+      "student.txt." + dead + ".0123456789abcde.tmp",   // 15 digits
+      "student.txt." + dead + random + ".old",          // more after it
+      "student.txt.0" + dead + random,                  // a leading zero
+      "other.txt." + dead + random,                     // another file's
+      "student.txt" + dead + random,                    // no dot
+  };
+  write_file(dir.file("student.txt"), gbk(kExampleFile));
+  for (const std::string& name : stale) write_file(dir.file(name), "left\n");
+  for (const std::string& name : kept) write_file(dir.file(name), "kept\n");
+  // Of the pattern and the process ended, but a link: not a file of a save.
+  const std::string link = "student.txt." + dead + ".fedcba9876543210.tmp";
+  if (!windows_build()) fs::create_symlink("student.txt", dir.file(link));
+  Outcome o = run_in(dir, "1\n1\n1\n7 Al 5\n12\n0\n");
+  EXPECT_TRUE(
+      SameBytes(o.out, gbk(menu() + entry(3) + menu() + saved() + menu() + screens::farewell())));
+  EXPECT_EQ(o.score_file, kSmallFile);
+  std::set<std::string> expected = kept;
+  expected.insert("student.txt");
+  expected.insert("held.txt");
+  if (!windows_build()) expected.insert(link);
+  EXPECT_EQ(entries(dir), expected);
+  for (const std::string& name : kept) EXPECT_EQ(read_file(dir.file(name)), "kept\n") << name;
+  if (!windows_build()) {
+    EXPECT_TRUE(fs::is_symlink(dir.file(link)));
+  }
+}
+
+// Another program reading "student.txt" (an editor, a backup, a second
+// instance) keeps it open, shared for reading, writing and deletion as the
+// program's own loads share it: a save still replaces the file, and that
+// reader goes on reading the old one whole. (On Windows a rename cannot take
+// the name of a file someone holds open; the save puts the new file in its
+// place all the same.)
+TEST(ScoreFile, ASaveReplacesAFileThatAnotherProgramIsReading) {
+  TempDir dir;
+  write_file(dir.file("student.txt"), gbk(kExampleFile));
+  HeldOpen reader(dir, "student.txt");
+  if (reader.not_held()) GTEST_SKIP() << *reader.not_held();
+  Outcome o = run_in(dir, "1\n1\n1\n7 Al 5\n12\n0\n");
+  EXPECT_TRUE(
+      SameBytes(o.out, gbk(menu() + entry(3) + menu() + saved() + menu() + screens::farewell())));
+  EXPECT_EQ(o.score_file, kSmallFile);
+  std::string read = reader.release();
+  EXPECT_TRUE(
+      SameBytes(windows_build() ? lf_line_ends(read, "the old file") : read, gbk(kExampleFile)))
+      << "the reader's file changed under it";
   EXPECT_EQ(entries(dir), std::set<std::string>{"student.txt"});
 }
 

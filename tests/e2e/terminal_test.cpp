@@ -2,12 +2,15 @@
 // On a terminal the program clears the screen, sets the colours and the window
 // title with escape sequences, each at its place, and leaves the terminal as
 // it found it, also when interrupted; piped output never holds one (the
-// byte-for-byte tests of piped sessions show that). Keys are typed only once
+// byte-for-byte tests of piped sessions show that). A signal that whoever
+// started the program ignored stays ignored. Keys are typed only once
 // their prompt is on screen, so a prompt left in the output buffer while the
 // program waits for the keyboard fails these tests.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <csignal>
+#include <cstring>
 #include <string>
 
 #include "gbk.h"
@@ -73,6 +76,72 @@ TEST(Terminal, AnInterruptionLeavesTheTerminalAsItWasFound) {
     Outcome o = run_on_terminal(c.session);
     EXPECT_EQ(o.signal, c.signal);
     EXPECT_TRUE(SameBytes(o.out, gbk(c.shown + kReset + kRestoreTitle)));
+  }
+}
+
+// Ended at the menu by a signal from another process (kill, a batch system's
+// time limit, the hang-up of a closed terminal window): the same, for every
+// signal that ends a process.
+TEST(Terminal, ASignalFromElsewhereLeavesTheTerminalAsItWasFound) {
+  SKIP_UNLESS_TERMINAL();
+  using namespace screens;
+  const std::string start = kSaveTitle + kColours + kTitle + menu();
+  for (int signal : {SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
+                     SIGPWR, SIGRTMIN, SIGRTMAX - 1}) {
+    SCOPED_TRACE(strsignal(signal));
+    Outcome o = run_on_terminal({{gbk(kMenuPrompt), "", signal}});
+    EXPECT_EQ(o.signal, signal);
+    EXPECT_TRUE(SameBytes(o.out, gbk(start + kReset + kRestoreTitle)));
+  }
+}
+
+// Ctrl-Z at the menu: before the program stops, the terminal gets back its
+// colours and title; continued (fg), the program pushes the title, sets its
+// colours and title again as at start, and the session goes on.
+TEST(Terminal, CtrlZGivesTheTerminalBackUntilTheProgramIsContinued) {
+  SKIP_UNLESS_TERMINAL();
+  using namespace screens;
+  const std::string start = kSaveTitle + kColours + kTitle + menu();
+  const std::string dressed = kSaveTitle + kColours + kTitle;
+  Outcome o = run_on_terminal({at(kMenuPrompt, "\x1a"),
+                               {gbk(start + kReset + kRestoreTitle), "", SIGCONT},
+                               {gbk(start + kReset + kRestoreTitle + dressed), "11\n"},
+                               at(kMenuPrompt, "0\n")},
+                              std::nullopt, true);
+  EXPECT_EQ(o.signal, 0);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_TRUE(
+      SameBytes(o.out, gbk(start + kReset + kRestoreTitle + dressed + kClear + "\n\n\n" + kTitle +
+                           menu() + kClear + farewell() + kReset + kRestoreTitle)));
+}
+
+// Every signal that would end the program, started ignored (as nohup starts
+// it with the hang-up ignored, or a shell a background job with Ctrl-C and
+// Ctrl-\): sent while the program waits at the menu, it changes nothing, and
+// the session goes on to its end. (Not SIGRTMAX: valgrind, which the memory
+// check runs the program under, keeps that one for itself.)
+TEST(Signals, ASignalIgnoredAtStartStaysIgnored) {
+  SKIP_ON_WINDOWS_BUILD("POSIX signals");
+  using namespace screens;
+  const std::string shown = menu() + entry_heading() + indent + indent + indent + menu() +
+                            "\n\n\n" + sep + "\t\t\t7\tAl\t5\t0\t0\n" + sep + menu() + farewell();
+  for (int signal : {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                     SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGRTMIN, SIGRTMAX - 1}) {
+    SCOPED_TRACE(strsignal(signal));
+    TempDir dir;
+    RunOptions options;
+    options.ignored_signals = {signal};
+    options.input_later = "11\n0\n";
+    bool sent = false;
+    options.meanwhile = [&](pid_t pid) {
+      // Blocked reading its input, so past its start.
+      sent = waiting_for_input(pid) && kill(pid, signal) == 0;
+    };
+    Outcome o = run_in(dir, "1\n1\n1\n7 Al 5\n", options);
+    EXPECT_TRUE(sent) << "the program never waited at the menu";
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_TRUE(SameBytes(o.out, gbk(shown)));
   }
 }
 

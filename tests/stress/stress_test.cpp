@@ -341,36 +341,55 @@ bool save_under_way(const std::string& dir, pid_t pid) {
 
 // A signal that ends the program while it saves a large class: the old file
 // stays byte for byte, no temporary file is left, and the program ends by
-// that signal.
-TEST(Stress, ASaveInterruptedByASignalLeavesNothingBehind) {
-  constexpr int kStudents = 1000000;
-  std::string typed = million_typed(kStudents);
-  typed += "12\n0\n";
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(strsignal(signal));
-    TempDir dir;
-    write_file(dir.file("student.txt"), kOldFile);
-    bool caught = false;
-    RunOptions options;
-    options.meanwhile = [&](pid_t pid) {
-      auto deadline =
-          std::chrono::steady_clock::now() + std::chrono::seconds(kSanitized ? 120 : 60);
-      while (!caught && std::chrono::steady_clock::now() < deadline) {
-        if (save_under_way(dir.path(), pid)) {
-          kill(pid, signal);
-          caught = true;
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-      }
-    };
-    Outcome o = run_in(dir, typed, options);
-    ASSERT_TRUE(caught) << "no save seen under way";
-    EXPECT_EQ(o.signal, signal);
-    EXPECT_EQ(o.score_file, kOldFile);
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir.path())) names.insert(e.path().filename());
-    EXPECT_EQ(names, std::set<std::string>{"student.txt"});
-  }
+// that signal. Every signal whose default action ends a process and that
+// another process, the terminal or a limit sends. (The suite runs against a
+// build of each save path: the unnamed temporary file, and the named one of
+// `scripts/test --portable`.)
+struct Ending {
+  int signal;
+  const char* name;
+};
+
+void PrintTo(const Ending& ending, std::ostream* os) {
+  *os << "SIG" << ending.name;
 }
+
+class SignalMidSave : public ::testing::TestWithParam<Ending> {};
+
+TEST_P(SignalMidSave, LeavesNothingBehind) {
+  const int signal = GetParam().signal;
+  static const std::string typed = million_typed(1000000) + "12\n0\n";
+  TempDir dir;
+  write_file(dir.file("student.txt"), kOldFile);
+  bool caught = false;
+  RunOptions options;
+  options.meanwhile = [&](pid_t pid) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kSanitized ? 120 : 60);
+    while (!caught && std::chrono::steady_clock::now() < deadline) {
+      if (save_under_way(dir.path(), pid)) {
+        kill(pid, signal);
+        caught = true;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+  };
+  Outcome o = run_in(dir, typed, options);
+  ASSERT_TRUE(caught) << "no save seen under way";
+  EXPECT_EQ(o.signal, signal);
+  EXPECT_EQ(o.score_file, kOldFile);
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.path())) names.insert(e.path().filename());
+  EXPECT_EQ(names, std::set<std::string>{"student.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, SignalMidSave,
+    ::testing::Values(Ending{SIGINT, "INT"}, Ending{SIGTERM, "TERM"}, Ending{SIGHUP, "HUP"},
+                      Ending{SIGQUIT, "QUIT"}, Ending{SIGUSR1, "USR1"}, Ending{SIGUSR2, "USR2"},
+                      Ending{SIGALRM, "ALRM"}, Ending{SIGVTALRM, "VTALRM"}, Ending{SIGPROF, "PROF"},
+                      Ending{SIGXCPU, "XCPU"}, Ending{SIGIO, "IO"}, Ending{SIGPWR, "PWR"},
+                      Ending{SIGSTKFLT, "STKFLT"}, Ending{SIGRTMIN, "RTMIN"},
+                      Ending{SIGRTMIN + 5, "RTMIN_5"}, Ending{SIGRTMAX, "RTMAX"}),
+    [](const ::testing::TestParamInfo<Ending>& ending) { return std::string(ending.param.name); });
 
 }  // namespace

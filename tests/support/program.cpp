@@ -8,6 +8,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -156,8 +157,11 @@ const NobodyCopy& nobody_copy() {
 // signals that interrupt it are given their default action, as a shell on a
 // terminal starts a program (a test run in the background of a script would
 // otherwise hand it SIGINT and SIGQUIT ignored, which the program keeps).
-[[noreturn]] void exec_program(const std::vector<char*>& argv) {
+// `ignored`: signals set to be ignored after that, as nohup does.
+[[noreturn]] void exec_program(const std::vector<char*>& argv,
+                               const std::vector<int>& ignored = {}) {
   for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
+  for (int s : ignored) signal(s, SIG_IGN);
   execvp(argv[0], argv.data());
   _exit(127);
 }
@@ -245,6 +249,18 @@ Ended wait_for(pid_t pid, std::chrono::milliseconds limit = std::chrono::seconds
   return e;
 }
 
+// Writes all of `bytes` to `fd`; a program that has gone makes the writes
+// fail, not kill the tests.
+void write_all(int fd, const std::string& bytes) {
+  signal(SIGPIPE, SIG_IGN);
+  for (std::size_t done = 0; done < bytes.size();) {
+    long n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
 // Feeds `input` to `fd` in pieces with pauses, then closes it. A program
 // that has gone makes the writes fail, not kill the tests.
 void feed_slowly(int fd, std::string input, RunOptions::SlowPipes how) {
@@ -290,8 +306,11 @@ bool restrict_child(const RunOptions& options) {
     if (setrlimit(RLIMIT_AS, &limit) != 0) return false;
 #endif
   }
+  rlimit no_core{0, 0};
+  if (setrlimit(RLIMIT_CORE, &no_core) != 0) return false;
   if (options.file_size_limit) {
-    signal(SIGXFSZ, SIG_IGN);  // stays ignored across exec
+    // Ignored, it stays ignored across exec.
+    signal(SIGXFSZ, options.file_size_signal_default ? SIG_DFL : SIG_IGN);
     rlim_t bytes = static_cast<rlim_t>(*options.file_size_limit);
     rlimit limit{bytes, bytes};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
@@ -324,6 +343,133 @@ std::optional<std::string> score_file_in(const TempDir& dir) {
 }
 
 }  // namespace
+
+bool waiting_for_input(pid_t pid, std::chrono::milliseconds limit) {
+  // The system call's number and its first argument, the descriptor.
+  const std::string reading = std::to_string(SYS_read) + " 0x0 ";
+  const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
+  for (auto deadline = std::chrono::steady_clock::now() + limit;
+       std::chrono::steady_clock::now() < deadline;
+       std::this_thread::sleep_for(std::chrono::milliseconds(1))) {
+    std::ifstream in(path);
+    std::string now;
+    std::getline(in, now);
+    if (now.starts_with(reading)) return true;
+  }
+  return false;
+}
+
+HeldOpen::HeldOpen(const TempDir& dir, const std::string& name) {
+  if (!windows_build()) {
+    fd_ = open(dir.file(name).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) not_held_ = "cannot open " + dir.file(name);
+    process_number_ = getpid();
+    return;
+  }
+  const char* holder = std::getenv("STUDENT_TEST_HOLDER");
+  if (holder == nullptr || *holder == '\0') {
+    not_held_ = "no program to hold the file (STUDENT_TEST_HOLDER; scripts/test-windows builds it)";
+    return;
+  }
+  int in[2], out[2];
+  if (pipe(in) != 0 || pipe(out) != 0) {
+    not_held_ = "pipe failed";
+    return;
+  }
+  std::vector<std::string> words = command();
+  words.back() = holder;
+  words.push_back(name);
+  std::vector<char*> argv = argv_of(words);
+  pid_ = fork();
+  if (pid_ == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    close(in[1]);
+    close(out[0]);
+    if (chdir(dir.path().c_str()) != 0) _exit(127);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  to_ = in[1];
+  from_ = out[0];
+  // Held once it says so (wine may take seconds to start it).
+  std::string said;
+  for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+       said.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline;) {
+    pollfd p{from_, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    char c;
+    if (read(from_, &c, 1) != 1) break;
+    said += c;
+  }
+  if (std::sscanf(said.c_str(), "held %ld", &process_number_) != 1)
+    not_held_ = "the holder did not open the file";
+}
+
+std::optional<long> ended_process_number() {
+  if (!windows_build()) {
+    pid_t pid = fork();
+    if (pid == 0) _exit(0);
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return std::nullopt;
+    return pid;
+  }
+  const char* holder = std::getenv("STUDENT_TEST_HOLDER");
+  if (holder == nullptr || *holder == '\0') return std::nullopt;
+  std::vector<std::string> words = command();
+  words.back() = holder;
+  words.push_back("--pid");
+  std::vector<char*> argv = argv_of(words);
+  int out[2];
+  if (pipe(out) != 0) return std::nullopt;
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  std::string said;
+  char buf[64];
+  for (long n; (n = read(out[0], buf, sizeof buf)) > 0;)
+    said.append(buf, static_cast<std::size_t>(n));
+  close(out[0]);
+  Ended e = wait_for(pid, std::chrono::seconds(30));
+  long number = 0;
+  if (e.status != 0 || std::sscanf(said.c_str(), "%ld", &number) != 1) return std::nullopt;
+  return number;
+}
+
+std::string HeldOpen::release() {
+  std::string seen;
+  char buf[4096];
+  if (fd_ >= 0) {
+    for (off_t at = 0;;) {
+      long n = pread(fd_, buf, sizeof buf, at);
+      if (n <= 0) break;
+      seen.append(buf, static_cast<std::size_t>(n));
+      at += n;
+    }
+    close(fd_);
+    fd_ = -1;
+  }
+  if (pid_ > 0) {
+    close(to_);
+    for (long n; (n = read(from_, buf, sizeof buf)) > 0;)
+      seen.append(buf, static_cast<std::size_t>(n));
+    close(from_);
+    wait_for(pid_, std::chrono::seconds(30));
+    pid_ = -1;
+  }
+  return seen;
+}
+
+HeldOpen::~HeldOpen() {
+  release();
+}
 
 bool windows_build() {
   const std::string& program = command().back();
@@ -366,6 +512,8 @@ Outcome run_in(const TempDir& dir, const std::string& input, const RunOptions& o
   int pipe_fds[2] = {-1, -1};
   int in_fds[2] = {-1, -1};
   if (through_pipe && pipe(pipe_fds) != 0) ADD_FAILURE() << "pipe failed";
+  const bool input_pipe = slow.has_value() || options.input_later.has_value();
+  if (options.input_later && !slow && pipe(in_fds) != 0) ADD_FAILURE() << "pipe failed";
   if (options.output_unread) {
     close(pipe_fds[0]);
     pipe_fds[0] = -1;
@@ -381,25 +529,33 @@ Outcome run_in(const TempDir& dir, const std::string& input, const RunOptions& o
   std::vector<char*> argv = argv_of(words);
   pid_t pid = fork();
   if (pid == 0) {
-    int in = slow ? in_fds[0] : open(in_path.c_str(), O_RDONLY);
+    int in = input_pipe ? in_fds[0] : open(in_path.c_str(), O_RDONLY);
     int out =
         through_pipe ? pipe_fds[1] : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || chdir(dir.path().c_str()) != 0) _exit(127);
     dup2(in, 0);
     dup2(out, 1);
     if (pipe_fds[0] >= 0) close(pipe_fds[0]);
-    if (slow) close(in_fds[1]);
+    if (input_pipe) close(in_fds[1]);
     if (!restrict_child(options)) _exit(126);
-    exec_program(argv);
+    exec_program(argv, options.ignored_signals);
   }
   Outcome o;
   std::thread feeder;
   if (slow) {
     close(in_fds[0]);
     feeder = std::thread(feed_slowly, in_fds[1], input, *slow);
+  } else if (options.input_later) {  // slow pipes take no later input
+    close(in_fds[0]);
+    feeder = std::thread([fd = in_fds[1], &input] { write_all(fd, input); });
   }
   if (through_pipe) close(pipe_fds[1]);
   if (options.meanwhile) options.meanwhile(pid);
+  if (options.input_later && !slow) {
+    feeder.join();
+    write_all(in_fds[1], *options.input_later);
+    close(in_fds[1]);
+  }
   Ended e;
   if (slow) {
     o.out = drain_slowly(pipe_fds[0], *slow, options.time_limit);
@@ -433,8 +589,47 @@ Outcome run_program(const std::string& input, const std::optional<std::string>& 
   return run_in(dir, input);
 }
 
+namespace {
+
+// The state letter of process `pid` in /proc (R, S, T for stopped, ...), or 0.
+char process_state(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(in, line);
+  std::size_t paren = line.rfind(')');
+  return paren != std::string::npos && paren + 2 < line.size() ? line[paren + 2] : 0;
+}
+
+// In the child of run_on_terminal, which leads the terminal's session: runs
+// the program as a job, as a shell does, and ends as it ended.
+[[noreturn]] void run_as_job(const std::vector<char*>& argv) {
+  pid_t job = fork();
+  if (job == 0) {
+    // Its own process group, in the foreground (tcsetpgrp from what is then
+    // a background group would stop it by SIGTTOU).
+    setpgid(0, 0);
+    signal(SIGTTOU, SIG_IGN);
+    tcsetpgrp(0, getpid());
+    signal(SIGTTOU, SIG_DFL);
+    exec_program(argv);
+  }
+  if (job < 0) _exit(127);
+  setpgid(job, job);
+  int status = 0;
+  while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
+  signal(WTERMSIG(status), SIG_DFL);
+  rlimit no_core{0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+  raise(WTERMSIG(status));
+  _exit(127);
+}
+
+}  // namespace
+
 Outcome run_on_terminal(const std::vector<Keys>& session,
-                        const std::optional<std::string>& score_file) {
+                        const std::optional<std::string>& score_file, bool as_job) {
   if (windows_build()) {
     ADD_FAILURE() << "the Windows build cannot run on a pseudo-terminal; "
                      "start the test with SKIP_UNLESS_TERMINAL()";
@@ -460,6 +655,7 @@ Outcome run_on_terminal(const std::vector<Keys>& session,
   if (pid == 0) {
     close(master);
     if (login_tty(slave) != 0 || chdir(dir.path().c_str()) != 0) _exit(127);
+    if (as_job) run_as_job(argv);
     exec_program(argv);
   }
   close(slave);
@@ -488,6 +684,23 @@ Outcome run_on_terminal(const std::vector<Keys>& session,
       ADD_FAILURE() << "before typing \"" << keys.typed << "\", the screen does not end with \""
                     << keys.after << "\" but with \""
                     << o.out.substr(o.out.size() > 200 ? o.out.size() - 200 : 0) << "\"";
+    if (keys.signal != 0) {
+      // The program: the terminal's foreground process group.
+      pid_t program = tcgetpgrp(master);
+      bool stopped = false;
+      for (auto until = steady_clock::now() + seconds(5);
+           keys.signal == SIGCONT && !stopped && steady_clock::now() < until;
+           std::this_thread::sleep_for(milliseconds(1)))
+        stopped = program > 0 && process_state(program) == 'T';
+      // valgrind (the memory check's runner) does not stop for a SIGTSTP its
+      // program raises at itself: there the stop is not asked, only what the
+      // terminal receives (the native run asks both).
+      const char* runner = std::getenv("STUDENT_TEST_RUNNER");
+      if (keys.signal == SIGCONT && !stopped && (runner == nullptr || *runner == '\0'))
+        ADD_FAILURE() << "the program did not stop";
+      if (program > 0) kill(-program, keys.signal);
+      continue;
+    }
     if (open && write(master, keys.typed.data(), keys.typed.size()) < 0) open = false;
   }
   // The rest, until the program ends.

@@ -52,12 +52,17 @@ struct Outcome {
   long peak_memory_kb = 0;                // the program's largest resident set, in KiB
 };
 
-// What the system refuses the child, to show how the program copes.
+// What the system refuses the child, to show how the program copes. (It never
+// dumps core: a signal that would leaves no file in the directory.)
 struct RunOptions {
   // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored: a write past it fails with
   // EFBIG, as on a full disk. Standard output then goes through a pipe, which
   // the limit spares.
   std::optional<long long> file_size_limit;
+  // With file_size_limit: SIGXFSZ left at its default action (the end of the
+  // process), as a shell's `ulimit -f` leaves it, so that the program itself
+  // must keep the limit from killing it.
+  bool file_size_signal_default = false;
   // Run as user and group 65534 (nobody) when the tests run as root, so that
   // permission bits bind the child as they bind a user. The program started
   // is then a copy that user can reach wherever the build tree lies; a test
@@ -89,7 +94,18 @@ struct RunOptions {
   // Called in the test while the program runs, with its process id (to wait
   // for a moment and send a signal, say). The program is waited for after it.
   std::function<void(pid_t)> meanwhile;
+  // Typed only once `meanwhile` has returned: standard input is then a pipe
+  // that holds the run's input and, after `meanwhile`, this. Until then the
+  // program waits for it (see waiting_for_input). Not with slow_pipes.
+  std::optional<std::string> input_later;
+  // Signals the program starts with ignored, as nohup starts it with SIGHUP.
+  std::vector<int> ignored_signals;
 };
+
+// Waits until process `pid` waits for its standard input to give more (asked
+// of the system: Linux's /proc/PID/syscall shows it blocked in read on 0);
+// false when it does not within `limit`.
+bool waiting_for_input(pid_t pid, std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 // A fresh directory, removed with its contents at the end of the scope.
 class TempDir {
@@ -107,6 +123,40 @@ class TempDir {
 
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
+
+// Holds a file open for reading while it lives, as another program reading
+// it does: on the Windows build by a Windows program (hold_open_windows.cpp,
+// whose path STUDENT_TEST_HOLDER gives; scripts/test-windows builds it) that
+// shares it for reading, writing and deletion; natively by a descriptor of
+// the tests' own.
+class HeldOpen {
+ public:
+  HeldOpen(const TempDir& dir, const std::string& name);
+  ~HeldOpen();
+  HeldOpen(const HeldOpen&) = delete;
+  HeldOpen& operator=(const HeldOpen&) = delete;
+  // Why the file is not held (no holder program, or it could not open the
+  // file), or nothing.
+  const std::optional<std::string>& not_held() const { return not_held_; }
+  // Lets go of the file; returns what the holder read through its open
+  // handle just before, from the start.
+  std::string release();
+  // The process number of the holder, as the program under test sees it.
+  long process_number() const { return process_number_; }
+
+ private:
+  std::optional<std::string> not_held_;
+  long process_number_ = 0;
+  int fd_ = -1;     // natively: the file
+  pid_t pid_ = -1;  // on the Windows build: the holder
+  int to_ = -1;     // its standard input
+  int from_ = -1;   // its standard output
+};
+
+// The number of a process that has ended, as the program under test sees
+// process numbers (on the Windows build: a Windows process of the holder
+// program's), or nothing when none can be had.
+std::optional<long> ended_process_number();
 
 // Why a run with RunOptions::unprivileged cannot be made here (no copy of the
 // program that user 65534 can reach), or nothing when it can. Run as another
@@ -127,6 +177,11 @@ Outcome run_program(const std::string& input,
 struct Keys {
   std::string after;
   std::string typed;
+  // Instead of typing, once `after` is on screen: this signal sent to the
+  // program's process group, as another process sends it. SIGCONT continues
+  // the program as a shell's `fg` does, and it must be stopped by then (the
+  // test fails if it does not stop within seconds).
+  int signal = 0;
 };
 
 // Runs the program on a pseudo-terminal (echo and output processing off), in
@@ -135,8 +190,14 @@ struct Keys {
 // terminal received. A prompt that is not on screen within a few seconds
 // fails the test (its keys are then typed all the same). Native builds only: a
 // test that calls it starts with SKIP_UNLESS_TERMINAL().
+//
+// `as_job`: the program runs as an interactive shell runs a command, in a
+// process group of its own in the terminal's foreground, under a process of
+// the terminal's session that waits for it, so that Ctrl-Z stops it (alone in
+// its session, no one could continue it, and the system does not stop it).
 Outcome run_on_terminal(const std::vector<Keys>& session,
-                        const std::optional<std::string>& score_file = std::nullopt);
+                        const std::optional<std::string>& score_file = std::nullopt,
+                        bool as_job = false);
 
 // Types `typed` (UTF-8, typed as GBK) into the program in a new directory and
 // expects exit status 0 and exactly `shown` (UTF-8) on the screen.

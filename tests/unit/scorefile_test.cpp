@@ -41,6 +41,9 @@ std::string read_failed() {
 std::string saved() {
   return "\n\n\n" + screens::sep + "\t\t\t输出成功!\n" + screens::sep;
 }
+std::string not_created() {
+  return "\n\n\n" + screens::sep + "\t\t\t打开student.txt失败\n";
+}
 std::string save_failed() {
   return "\n\n\n" + screens::sep + "\t\t\t写入student.txt失败\n";
 }
@@ -115,7 +118,7 @@ struct Loadable {
   int students;
   int courses;
   std::vector<RecordRow> records;  // sum as the file gives it
-  std::vector<float> avers;         // one per record
+  std::vector<float> avers;        // one per record
 };
 
 TEST_F(ScoreFile, LoadsEveryLayoutOfTheFields) {
@@ -124,7 +127,7 @@ TEST_F(ScoreFile, LoadsEveryLayoutOfTheFields) {
       "         101        Wang          85          90          78         253          84\n"
       "         102        张三          60          73          99         232          77\n";
   const std::vector<RecordRow> example = {{101, "Wang", {85, 90, 78}, 253},
-                                           {102, gbk("张三"), {60, 73, 99}, 232}};
+                                          {102, gbk("张三"), {60, 73, 99}, 232}};
   std::string crlf;
   for (char c : as_saved) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
   const Loadable cases[] = {
@@ -375,8 +378,9 @@ TEST_F(ScoreFile, RefusesToPromiseMoreRecordsThanTheListHolds) {
 }
 
 // A save that fails after its temporary file is made (a write, the flush to
-// disk or the rename refused) says so, keeps the old file and leaves no
-// temporary file behind.
+// disk, the close or the rename refused) says so, keeps the old file and
+// leaves no temporary file behind. A close that reports an error may have
+// lost data (a network or FUSE file system writes back at close).
 TEST_F(ScoreFile, AFailedSaveKeepsTheOldFileAndLeavesNothingBehind) {
   const struct {
     const char* what;
@@ -384,6 +388,7 @@ TEST_F(ScoreFile, AFailedSaveKeepsTheOldFileAndLeavesNothingBehind) {
   } cases[] = {
       {"a write", PlatformOp::write},
       {"the flush to disk", PlatformOp::flush_to_disk},
+      {"the close", PlatformOp::close},
       {"the rename", PlatformOp::put_in_place},
   };
   for (const auto& c : cases) {
@@ -403,6 +408,124 @@ TEST_F(ScoreFile, AFailedSaveKeepsTheOldFileAndLeavesNothingBehind) {
     EXPECT_TRUE(SameBytes(again.output(), gbk(saved())));
     EXPECT_TRUE(SameBytes(file(), printf_file(list.head, 1, 3)));
   }
+}
+
+// The directory's flush, seen through the table of the save's system calls:
+// which directory, and what its name "student.txt" held at that moment.
+struct DirectoryFlushes {
+  static inline std::vector<std::pair<std::string, std::string>> seen;
+  static int record(const char* directory) {
+    seen.emplace_back(fs::canonical(directory).string(),
+                      read_file((fs::path(directory) / "student.txt").string()));
+    errno = EIO;
+    return -1;  // as a directory that cannot be flushed
+  }
+  int (*saved)(const char*) = platform_save_calls().flush_directory;
+  DirectoryFlushes() {
+    seen.clear();
+    platform_save_calls().flush_directory = record;
+  }
+  ~DirectoryFlushes() { platform_save_calls().flush_directory = saved; }
+};
+
+// The rename lives in the directory, so the directory of the file replaced
+// (the link's target's, for a link) is flushed once the new file is in place,
+// or a power cut after the success line could lose the new file. The file is
+// in place then, so a directory that cannot be flushed does not undo the save.
+TEST_F(ScoreFile, TheDirectoryIsFlushedOnceTheNewFileIsInPlace) {
+  TestList list({{101, "Wang", {85.4f, 90, 78}, 253.4f}});
+  const std::string new_file = printf_file(list.head, 1, 3);
+  for (bool through_link : {false, true}) {
+    SCOPED_TRACE(through_link ? "through a link" : "the file itself");
+    std::string directory = fs::current_path().string();
+    if (through_link) {
+      fs::create_directory("data");
+      write_file("data/student.txt", "old\n");
+      fs::remove("student.txt");
+      fs::create_symlink("data/student.txt", "student.txt");
+      directory += "/data";
+    } else {
+      put_file("old\n");
+    }
+    DirectoryFlushes flushes;
+    Console console;
+    WritetoFile(list.head, 1, 3);
+    EXPECT_TRUE(SameBytes(console.output(), gbk(saved())));
+    ASSERT_EQ(flushes.seen.size(), 1u) << "the directory flushed once";
+    EXPECT_EQ(flushes.seen[0].first, directory);
+    EXPECT_TRUE(SameBytes(flushes.seen[0].second, new_file)) << "flushed after the rename";
+    EXPECT_TRUE(SameBytes(file(), new_file));
+    EXPECT_EQ(platform_temporary_name(), nullptr);
+  }
+  EXPECT_EQ(entries(), (std::set<std::string>{"data", "student.txt"}));
+  EXPECT_EQ(read_file("data/student.txt"), new_file);
+}
+
+// The random part of a temporary file's name, scripted: each name the save
+// makes takes the next of `parts` (8 bytes, each byte the same), the last one
+// again once they run out.
+struct ScriptedNames {
+  static inline std::vector<unsigned char> parts;
+  static inline std::size_t next = 0;
+  static void give(unsigned char* data, std::size_t n) {
+    unsigned char byte = parts[std::min(next++, parts.size() - 1)];
+    std::memset(data, byte, n);
+  }
+  // The name that part `byte` makes for "student.txt" in this process.
+  static std::string name(unsigned char byte) {
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02x", byte);
+    std::string random;
+    for (int i = 0; i < 8; ++i) random += hex;
+    return "student.txt." + std::to_string(getpid()) + "." + random + ".tmp";
+  }
+  void (*saved)(unsigned char*, std::size_t) = platform_save_calls().random;
+  explicit ScriptedNames(std::vector<unsigned char> script) {
+    parts = std::move(script);
+    next = 0;
+    platform_save_calls().random = give;
+  }
+  ~ScriptedNames() { platform_save_calls().random = saved; }
+};
+
+// Whoever can write the directory may make a file or a link at the name a
+// save would take: the save never follows or opens it, takes another name,
+// and leaves what was there as it was. Only when every name it tries is
+// taken does the save give up, keeping the old file.
+TEST_F(ScoreFile, ANameTakenBeforehandIsLeftAloneAndAnotherTried) {
+  TestList list({{101, "Wang", {85.4f, 90, 78}, 253.4f}});
+  put_file("old\n");
+  write_file("victim.txt", "the file a link leads to\n");
+  const std::string to_victim = ScriptedNames::name(0xaa);
+  const std::string dangling = ScriptedNames::name(0xbb);
+  const std::string regular = ScriptedNames::name(0xcc);
+  fs::create_symlink("victim.txt", to_victim);
+  fs::create_symlink("nowhere.txt", dangling);
+  write_file(regular, "someone else's\n");
+  {
+    ScriptedNames names({0xaa, 0xbb, 0xcc, 0xdd});
+    Console console;
+    WritetoFile(list.head, 1, 3);
+    EXPECT_TRUE(SameBytes(console.output(), gbk(saved())));
+    EXPECT_TRUE(SameBytes(file(), printf_file(list.head, 1, 3)));
+  }
+  EXPECT_EQ(read_file("victim.txt"), "the file a link leads to\n");
+  EXPECT_EQ(fs::read_symlink(to_victim), "victim.txt");
+  EXPECT_EQ(fs::read_symlink(dangling), "nowhere.txt");
+  EXPECT_EQ(read_file(regular), "someone else's\n");
+  EXPECT_EQ(entries(),
+            (std::set<std::string>{"student.txt", "victim.txt", to_victim, dangling, regular}));
+  {
+    // Every name taken: the tries are bounded, the old file stays.
+    ScriptedNames names({0xbb});
+    Console console;
+    WritetoFile(nullptr, 0, 1);
+    EXPECT_TRUE(SameBytes(console.output(), gbk(not_created())));
+    EXPECT_TRUE(SameBytes(file(), printf_file(list.head, 1, 3)));
+    EXPECT_EQ(fs::read_symlink(dangling), "nowhere.txt");
+    EXPECT_EQ(platform_temporary_name(), nullptr);
+  }
+  EXPECT_EQ(entries().size(), 5u);
 }
 
 // --- Round trip ------------------------------------------------------------------
