@@ -27,8 +27,23 @@ struct Student {
 int Menu();
 inline constexpr int kInvalidChoice = -1;
 
+// The class: the record list and its two counts, the whole state of the
+// program. The list holds exactly `students` records, none when that is below
+// 1; both counts are 0 at start.
+struct Class {
+  Student* head = nullptr;
+  int students = 0;
+  int courses = 0;
+};
+
+// run_choice: runs one menu choice on the class: clears the screen, then does
+// what the choice names; a number outside 0 to 13 shows the invalid-choice
+// screen. Returns false for choice 0, after the farewell screen (the class is
+// still the caller's to release), true for every other choice.
+bool run_choice(Class& c, int choice);
+
 // run_program: the main loop, from the first menu to choice 0; returns the exit
-// status (0). It owns the list and frees it before it returns.
+// status (0). It owns the class and frees it before it returns.
 int run_program();
 
 // --- Records (records.cpp) ---------------------------------------------------
