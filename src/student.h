@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The map of the program: the record, the list, and one line per operation.
 //
-// The whole state is one class of students: a singly linked list of `Student`
-// records and two counts (students, courses), owned by the main loop and handed
-// to each operation. Every text the operations write is GBK.
+// The whole state is one `Class`: a singly linked list of `Student` records and
+// two counts (students, courses), owned by the main loop, which hands it to
+// run_choice for each menu choice; each operation takes the parts it needs.
+// Every text the operations write is GBK.
 #pragma once
 
 #include <cstdint>
