@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "console.h"
@@ -11,10 +12,13 @@
 
 namespace {
 
-// n copies of c, straight into the screen's buffer: the menu is written on
-// every pass, and nothing but records may take memory while the program runs.
+// n copies of c, put from a run on the stack: the menu is written on every
+// pass, and nothing but records may take memory while the program runs.
 void repeat(char c, std::size_t n) {
-  for (; n > 0; --n) screen().put(c);
+  char run[64];
+  std::memset(run, c, sizeof run);
+  for (; n > sizeof run; n -= sizeof run) screen().put(std::string_view(run, sizeof run));
+  screen().put(std::string_view(run, n));
 }
 
 // A row of the menu box: three tabs and 78 bytes, so that with two columns to
