@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The console front end: the menu screen and the main loop that dispatches
-// each choice.
+// The console front end: the menu screen, the one function that runs a
+// choice on the class, and the main loop.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
-#include <string>
+#include <cstring>
 #include <string_view>
 
 #include "console.h"
@@ -10,15 +12,24 @@
 
 namespace {
 
+// n copies of c, put from a run on the stack: the menu is written on every
+// pass, and nothing but records may take memory while the program runs.
+void repeat(char c, std::size_t n) {
+  char run[64];
+  std::memset(run, c, sizeof run);
+  for (; n > sizeof run; n -= sizeof run) screen().put(std::string_view(run, sizeof run));
+  screen().put(std::string_view(run, n));
+}
+
 // A row of the menu box: three tabs and 78 bytes, so that with two columns to
 // a Chinese character every right edge stands in the same column.
 void box_row(std::string_view label) {
-  std::string row = "\t\t\t*";
-  row.append(16, ' ');
-  row.append(label);
-  row.append(60 - label.size(), ' ');
-  row.push_back('*');
-  line(row);
+  Writer& w = screen();
+  w.put("\t\t\t*");
+  repeat(' ', 16);
+  w.put(label);
+  repeat(' ', 60 - label.size());
+  w.put("*\n");
 }
 
 constexpr std::string_view kMenuLabels[] = {
@@ -38,11 +49,13 @@ constexpr std::string_view kMenuLabels[] = {
     "13. 从文件读出",
     "0.  退出",
 };
+static_assert(std::ranges::all_of(kMenuLabels,
+                                  [](std::string_view label) { return label.size() <= 60; }));
 
 // Choice 1: the count dialogue, then the records. The class in memory is
 // replaced only by a complete entry; an abandoned one leaves it as it was.
 // False when the class was not replaced.
-bool enter_class(Student*& list, int& students, int& courses) {
+bool enter_class(Class& c) {
   separator();
   line("\t\t\t请输入学生人数(人数小于30):");
   std::int32_t n = 0;
@@ -53,10 +66,8 @@ bool enter_class(Student*& list, int& students, int& courses) {
   line("\t\t\t输入学生的学号 姓名 成绩:");
   Student* head = Constuct(n, m);
   if (head == nullptr && n >= 1) return false;
-  Freelist(list);
-  list = head;
-  students = n;
-  courses = m;
+  Freelist(c.head);
+  c = {head, n, m};
   return true;
 }
 
@@ -69,14 +80,23 @@ void ordering_heading(std::string_view heading) {
 }  // namespace
 
 int Menu() {
+  Writer& w = screen();
   set_title();
   line("\n");
-  line("\t\t\t" + std::string(25, ' ') + "欢迎使用学生成绩管理系统");
-  line("\t\t\t" + std::string(29, '*') + "我是华丽的分割线" + std::string(33, '*'));
+  indent();
+  repeat(' ', 25);
+  line("欢迎使用学生成绩管理系统");
+  indent();
+  repeat('*', 29);
+  w.put("我是华丽的分割线");
+  repeat('*', 33);
+  w.put('\n');
   for (std::string_view label : kMenuLabels) box_row(label);
   separator();
-  screen().put("\n\n\n\n");
-  screen().put("\t\t\t" + std::string(17, '*') + "请选择功能（序号）:");
+  w.put("\n\n\n\n");
+  indent();
+  repeat('*', 17);
+  w.put("请选择功能（序号）:");
   std::int32_t choice = 0;
   switch (read_int(keyboard(), choice)) {
     case Got::value:
@@ -90,92 +110,94 @@ int Menu() {
   return kInvalidChoice;
 }
 
+bool run_choice(Class& c, int choice) {
+  clear_screen();
+  switch (choice) {
+    case 0:
+      line("\n\n");
+      separator();
+      line("\t\t\t感谢您的使用!");
+      separator();
+      return false;
+    case 1:
+      // An entry that could not be kept stays on screen with its message.
+      if (enter_class(c)) clear_screen();
+      break;
+    case 2:
+      avgtotalofstd(c.head, c.students, c.courses);
+      break;
+    case 3:
+      avgtotalofcse(c.head, c.students, c.courses);
+      break;
+    case 4:
+      ordering_heading("\t\t\t按分数降序排列:");
+      c.head = dscdbyscore(c.head, c.students);
+      Print(c.head, c.students, c.courses);
+      break;
+    case 5:
+      ordering_heading("\t\t\t按分数升序排列:");
+      c.head = ascdbyscore(c.head, c.students);
+      Print(c.head, c.students, c.courses);
+      break;
+    case 6:
+      ordering_heading("\t\t\t按学号升序排列:");
+      c.head = Sortingnum(c.head);
+      Print(c.head, c.students, c.courses);
+      break;
+    case 7:
+      ordering_heading("\t\t\t按姓名在字典中的顺序排列:");
+      c.head = Sortingname(c.head, c.students);
+      Print(c.head, c.students, c.courses);
+      break;
+    case 8:
+      line("\n\n");
+      separator();
+      line("\t\t\t请输入你想查找的学号:");
+      Searchingnum(c.head, c.students, c.courses);
+      break;
+    case 9:
+      line("\n\n");
+      separator();
+      line("\t\t\t请输入你想查找的姓名:");
+      Searchingname(c.head, c.students, c.courses);
+      break;
+    case 10:
+      Datasanalysis(c.head, c.students, c.courses);
+      break;
+    case 11:
+      line("\n\n");
+      Print(c.head, c.students, c.courses);
+      break;
+    case 12:
+      WritetoFile(c.head, c.students, c.courses);
+      break;
+    case 13: {
+      Student* loaded = ReadfromFile(c.head, &c.students, &c.courses);
+      if (loaded != c.head) {
+        Freelist(c.head);
+        c.head = loaded;
+      }
+      break;
+    }
+    default:
+      line("\n\n");
+      separator();
+      line("\t\t\t输入有误!");
+      separator();
+      break;
+  }
+  return true;
+}
+
 int run_program() {
   save_title();
   set_colours();
-  Student* list = nullptr;
-  int students = 0;
-  int courses = 0;
-  for (;;) {
-    int choice = Menu();
-    clear_screen();
-    switch (choice) {
-      case 0:
-        line("\n\n");
-        separator();
-        line("\t\t\t感谢您的使用!");
-        separator();
-        Freelist(list);
-        reset_colours();
-        restore_title();
-        screen().flush();
-        return 0;
-      case 1:
-        // An entry that could not be kept stays on screen with its message.
-        if (enter_class(list, students, courses)) clear_screen();
-        break;
-      case 2:
-        avgtotalofstd(list, students, courses);
-        break;
-      case 3:
-        avgtotalofcse(list, students, courses);
-        break;
-      case 4:
-        ordering_heading("\t\t\t按分数降序排列:");
-        list = dscdbyscore(list, students);
-        Print(list, students, courses);
-        break;
-      case 5:
-        ordering_heading("\t\t\t按分数升序排列:");
-        list = ascdbyscore(list, students);
-        Print(list, students, courses);
-        break;
-      case 6:
-        ordering_heading("\t\t\t按学号升序排列:");
-        list = Sortingnum(list);
-        Print(list, students, courses);
-        break;
-      case 7:
-        ordering_heading("\t\t\t按姓名在字典中的顺序排列:");
-        list = Sortingname(list, students);
-        Print(list, students, courses);
-        break;
-      case 8:
-        line("\n\n");
-        separator();
-        line("\t\t\t请输入你想查找的学号:");
-        Searchingnum(list, students, courses);
-        break;
-      case 9:
-        line("\n\n");
-        separator();
-        line("\t\t\t请输入你想查找的姓名:");
-        Searchingname(list, students, courses);
-        break;
-      case 10:
-        Datasanalysis(list, students, courses);
-        break;
-      case 11:
-        line("\n\n");
-        Print(list, students, courses);
-        break;
-      case 12:
-        WritetoFile(list, students, courses);
-        break;
-      case 13: {
-        Student* loaded = ReadfromFile(list, &students, &courses);
-        if (loaded != list) {
-          Freelist(list);
-          list = loaded;
-        }
-        break;
-      }
-      default:
-        line("\n\n");
-        separator();
-        line("\t\t\t输入有误!");
-        separator();
-        break;
-    }
+  Class c;
+  while (run_choice(c, Menu())) {
   }
+  Freelist(c.head);
+  reset_colours();
+  restore_title();
+  screen().flush();
+  return 0;
 }

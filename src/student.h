@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The map of the program: the record, the list, and one line per operation.
 //
-// The whole state is one class of students: a singly linked list of `Student`
-// records and two counts (students, courses), owned by the main loop and handed
-// to each operation. Every text the operations write is GBK.
+// The whole state is one `Class`: a singly linked list of `Student` records and
+// two counts (students, courses), owned by the main loop, which hands it to
+// run_choice for each menu choice; each operation takes the parts it needs.
+// Every text the operations write is GBK.
 #pragma once
 
 #include <cstdint>
@@ -27,8 +28,23 @@ struct Student {
 int Menu();
 inline constexpr int kInvalidChoice = -1;
 
+// The class: the record list and its two counts, the whole state of the
+// program. The list holds exactly `students` records, none when that is below
+// 1; both counts are 0 at start.
+struct Class {
+  Student* head = nullptr;
+  int students = 0;
+  int courses = 0;
+};
+
+// run_choice: runs one menu choice on the class: clears the screen, then does
+// what the choice names; a number outside 0 to 13 shows the invalid-choice
+// screen. Returns false for choice 0, after the farewell screen (the class is
+// still the caller's to release), true for every other choice.
+bool run_choice(Class& c, int choice);
+
 // run_program: the main loop, from the first menu to choice 0; returns the exit
-// status (0). It owns the list and frees it before it returns.
+// status (0). It owns the class and frees it before it returns.
 int run_program();
 
 // --- Records (records.cpp) ---------------------------------------------------
