@@ -10,6 +10,7 @@
 #include <string>
 #include <system_error>
 
+#include "console.h"
 #include "platform.h"
 #include "table.h"
 
@@ -61,6 +62,14 @@ Read number(std::string_view text, bool decimal_comma, float& out) {
   }
   if (ec != std::errc()) return Read::not_number;
   return Read::value;
+}
+
+// A value as the program's listing shows it: "%.0f".
+std::string whole_text(float v) {
+  std::string text;
+  Writer w = Writer::to_string(&text);
+  w.put_fixed(v, 0);
+  return text;
 }
 
 bool is_space_byte(unsigned char c) {
@@ -177,9 +186,9 @@ std::optional<Problem> take_row(const CsvRow& row, const Layout& layout, bool de
   if (cells.size() > layout.width)
     return Problem{Fault::scores_differ, row.line, static_cast<int>(layout.width) + 1,
                    cells[layout.width], layout.line};
-  // A short row may leave out only an average column at its end.
+  // A short row may leave out only total and average columns at its end.
   for (std::size_t c = cells.size(); c < layout.width; ++c) {
-    bool needed = c < 2 || layout.total == c;
+    bool needed = c < 2;
     for (std::size_t k : layout.courses) needed = needed || k == c;
     if (needed)
       return Problem{Fault::scores_differ, row.line, static_cast<int>(c) + 1, std::nullopt,
@@ -199,20 +208,13 @@ std::optional<Problem> take_row(const CsvRow& row, const Layout& layout, bool de
       return Problem{Fault::score_not_finite, row.line, column, cells[c]};
     if (!fits_columns(s.score[j])) return Problem{Fault::too_wide, row.line, column, cells[c]};
   }
-  if (layout.total) {
-    std::size_t c = *layout.total;
-    const int column = static_cast<int>(c) + 1;
-    // inf and nan are what the score file holds for a total that overflowed.
-    Read r = number(cells[c], decimal_comma, s.sum);
-    if (r == Read::not_number) return Problem{Fault::total_not_number, row.line, column, cells[c]};
-    if (r == Read::out_of_range || !fits_columns(s.sum))
-      return Problem{Fault::too_wide, row.line, column, cells[c]};
-  } else {
-    // As the student totals compute it: in single precision, in course order.
-    s.sum = 0;
-    for (std::size_t j = 0; j < layout.courses.size(); ++j) s.sum += s.score[j];
-    if (!fits_columns(s.sum)) return Problem{Fault::too_wide, row.line, 0, value_text(s.sum)};
-  }
+  // Whatever a total or average column holds is ignored: a spreadsheet's total
+  // is only as right as the last time someone retyped it. As choice 3 works
+  // them out: in single precision, in course order.
+  s.sum = 0;
+  for (std::size_t j = 0; j < layout.courses.size(); ++j) s.sum += s.score[j];
+  s.aver = s.sum / static_cast<float>(layout.courses.size());
+  if (!fits_columns(s.sum)) return Problem{Fault::too_wide, row.line, 0, value_text(s.sum)};
   return std::nullopt;
 }
 
@@ -317,8 +319,12 @@ std::optional<Problem> export_csv(const Student* head, int students, int courses
       return Problem{Fault::file_name_not_gbk, 0, 0, std::nullopt, i + 1};
     cells.push_back(name_text);
     for (int j = 0; j < courses && j < kMaxCourses; ++j) cells.push_back(value_text(s->score[j]));
-    cells.push_back(value_text(s->sum));
-    cells.push_back(value_text(s->aver));
+    // The total and average the listing shows after choice 3, never the
+    // file's own: those were rounded when saved, or never computed.
+    float sum = 0;
+    for (int j = 0; j < courses && j < kMaxCourses; ++j) sum += s->score[j];
+    cells.push_back(whole_text(sum));
+    cells.push_back(whole_text(sum / static_cast<float>(courses)));
     put_csv_row(out, cells);
   }
   return std::nullopt;

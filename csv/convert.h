@@ -34,7 +34,6 @@ enum class Fault {
   name_too_long,  // more than 11 bytes in GBK
   score_not_number,
   score_not_finite,
-  total_not_number,
   too_wide,    // a value whose rounded text passes the file's 12 columns
   no_records,  // no row of data
   // exporting a class
@@ -52,7 +51,7 @@ struct Problem {
 
 // A CSV file's class, ready for the score file's save.
 struct Imported {
-  std::vector<Student> records;  // `next` unset; `aver` 0 (saving computes it)
+  std::vector<Student> records;  // `next` unset; `sum` and `aver` as choice 3 sets them
   int courses = 0;
 };
 
@@ -63,8 +62,8 @@ std::optional<Problem> import_csv(std::string_view bytes, std::optional<Encoding
                                   Imported& out);
 
 // export_csv: the class of `students` records from `head` as CSV in `out`:
-// a heading row, then one row per record with its number, name, scores, total
-// and average as loaded. UTF-8 with a byte-order mark, or GBK without one.
+// a heading row, then one row per record with its number, name, scores, and
+// the total and average that choice 3 would show. UTF-8 with a byte-order mark, or GBK without one.
 // Fails only on a name that is not GBK text.
 std::optional<Problem> export_csv(const Student* head, int students, int courses, Encoding encoding,
                                   std::string& out);

@@ -47,8 +47,6 @@ std::string_view text_of(Fault f) {
       return "成绩不是数字";
     case Fault::score_not_finite:
       return "成绩不是有限的数";
-    case Fault::total_not_number:
-      return "总分不是数字";
     case Fault::too_wide:
       return "数值超出成绩文件的12列";
     case Fault::no_records:

@@ -56,17 +56,19 @@ INSTANTIATE_TEST_SUITE_P(
                    kBom + heading(3) + "101,Wang,85,90,78,253,84\r\n102,张三,60,73,99,232,77\r\n"},
         // Single spaces, records sharing a line, decimals as the file holds
         // them, a name that needs quoting.
-        ExportCase{"HandMade", gbk("2 3\n101 Li,\"X 85.5 90 -3 172.5 57.5 102 王 1e2 0 0 100 33\n"),
-                   kBom + heading(3) +
-                       "101,\"Li,\"\"X\",85.5,90,-3,172.5,57.5\r\n102,王,100,0,0,100,33\r\n"},
-        ExportCase{"InfAndNanAsWritten", "2\t1\n 1 A 5 inf nan\n 2 B 5 -inf -nan\n",
-                   kBom + heading(1) + "1,A,5,inf,nan\r\n2,B,5,-inf,-nan\r\n"},
+        ExportCase{
+            "HandMade", gbk("2 3\n101 Li,\"X 85.5 90 -3 172.5 57.5 102 王 1e2 0 0 100 33\n"),
+            kBom + heading(3) + "101,\"Li,\"\"X\",85.5,90,-3,172,58\r\n102,王,100,0,0,100,33\r\n"},
+        // The file's totals and averages are not exported: the scores' are.
+        ExportCase{"TotalsWorkedOutFromTheScores",
+                   "3\t2\n 1 A 60 72 999 1\n 2 B 5.5 6 inf nan\n 3 C 1 2 -inf -nan\n",
+                   kBom + heading(2) + "1,A,60,72,132,66\r\n2,B,5.5,6,12,6\r\n3,C,1,2,3,2\r\n"},
         ExportCase{"NoCourses", "1\t0\n 1 A 0 -nan\n", kBom + heading(0) + "1,A,0,-nan\r\n"},
         ExportCase{"EmptyClass", "0\t3\n", kBom + heading(3)},
         // Each value is the float the file loads as, in full: 99999999 has no
         // float of its own.
         ExportCase{"LargeWholeNumbers", "1\t1\n 1 A 99999999 -999999999 16777217\n",
-                   kBom + heading(1) + "1,A,100000000,-1000000000,16777216\r\n"},
+                   kBom + heading(1) + "1,A,100000000,100000000,100000000\r\n"},
         ExportCase{"Gbk",
                    gbk("1\t1\n 7 张三 60 60 60\n"),
                    gbk(heading(1) + "7,张三,60,60,60\r\n"),
@@ -174,10 +176,11 @@ TEST(RoundTrip, ExportThenImportIsTheProgramsOwnLoadAndSave) {
     ASSERT_EQ(saved.status, 0);
     ASSERT_TRUE(saved.score_file.has_value()) << c.keys;
     const std::string file = read_file(saved_dir.file("student.txt"));  // as on disk
-    // The program's round trip: load with choice 13, save with choice 12.
+    // The program's round trip: load with choice 13, total with choice 3,
+    // save with choice 12.
     TempDir program_dir;
     write_file(program_dir.file("student.txt"), file);
-    Outcome again = run_in(program_dir, "13\n12\n0\n");
+    Outcome again = run_in(program_dir, "13\n3\n12\n0\n");
     ASSERT_EQ(again.status, 0);
     // Through a spreadsheet: export, import.
     TempDir csv_dir;
@@ -192,6 +195,29 @@ TEST(RoundTrip, ExportThenImportIsTheProgramsOwnLoadAndSave) {
         << c.keys << (totals ? "with totals" : "without totals");
     EXPECT_EQ(entries(csv_dir), (std::vector<std::string>{"class.csv", "student.txt"}));
   }
+}
+
+// A score corrected in the spreadsheet gets its new total and average, as
+// if the teacher had typed it into the program and chosen 3.
+TEST(RoundTrip, ACorrectedScoreGetsItsNewTotal) {
+  auto typed = [](const std::string& score) {
+    return gbk("1\n2\n2\n101 张三 " + score + " 72\n102 李四 88 90\n3\n12\n0\n");
+  };
+  TempDir dir;
+  ASSERT_EQ(run_in(dir, typed("60")).status, 0);
+  ASSERT_EQ(run_csv(dir, {"export", "-o", "class.csv"}).status, 0);
+  std::string csv = read_file(dir.file("class.csv"));
+  const std::string before = "101,张三,60,72,132,66\r\n";
+  ASSERT_NE(csv.find(before), std::string::npos) << csv;
+  csv.replace(csv.find(before), before.size(), "101,张三,100,72,132,66\r\n");
+  write_file(dir.file("class.csv"), csv);
+  CsvOutcome imported = run_csv(dir, {"import", "class.csv"});
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  TempDir typed_dir;
+  Outcome program = run_in(typed_dir, typed("100"));
+  ASSERT_TRUE(program.score_file.has_value());
+  EXPECT_TRUE(SameBytes(*imported.score_file, *program.score_file));
+  EXPECT_NE(imported.score_file->find("172"), std::string::npos) << *imported.score_file;
 }
 
 // --- The command line -------------------------------------------------------------

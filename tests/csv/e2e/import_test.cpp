@@ -57,11 +57,11 @@ TEST_P(ImportsCsv, GivesTheScoreFile) {
 INSTANTIATE_TEST_SUITE_P(
     Spreadsheets, ImportsCsv,
     ::testing::Values(
-        // Excel's "CSV UTF-8": a byte-order mark and CRLF; the total is taken
-        // from its column and rounded, the average computed from it.
+        // Excel's "CSV UTF-8": a byte-order mark and CRLF; the total and
+        // average columns are ignored, both worked out from the scores.
         GoodCase{"ExcelUtf8WithTotalAndAverage",
                  kBom + "学号,姓名,语文,数学,总分,平均分\r\n"
-                        "101,王小明,85.4,90,175.4,87.7\r\n"
+                        "101,王小明,85.4,90,1,2\r\n"
                         "102,张三,60,72.6,132.6,66.3\r\n",
                  "2\t2\n" + row({"101", "王小明", "85", "90", "175", "88"}) +
                      row({"102", "张三", "60", "73", "133", "66"})},
@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                      row({"102", "O\"Neil", "70", "70", "70"})},
         GoodCase{"TabsAndEnglishHeadingInAnyCase",
                  "Number\tName\tMath\tTOTAL\tAverage\r\n1\tA\t50\t51\t0\r\n",
-                 "1\t1\n" + row({"1", "A", "50", "51", "51"})},
+                 "1\t1\n" + row({"1", "A", "50", "50", "50"})},
         GoodCase{"TrailingEmptyRowsAndCells",
                  "学号,姓名,课程1,,\r\n101,Wang,85,,\r\n,,,,\r\n,,,,\r\n\r\n\r\n",
                  "1\t1\n" + row({"101", "Wang", "85", "85", "85"})},
@@ -90,11 +90,22 @@ INSTANTIATE_TEST_SUITE_P(
         // the average is 5592405.5 in single precision.
         GoodCase{"SumInSinglePrecision", "1,A,16777216,1,1\n",
                  "1\t3\n" + row({"1", "A", "16777216", "1", "1", "16777216", "5592406"})},
-        GoodCase{"AShortRowLeavesOutOnlyTheAverage",
-                 "学号,姓名,课程1,总分,平均分\n1,A,5,7\n2,B,6,6,999\n",
-                 "2\t1\n" + row({"1", "A", "5", "7", "7"}) + row({"2", "B", "6", "6", "6"})},
+        GoodCase{"AShortRowLeavesOutOnlyTotalAndAverage",
+                 "学号,姓名,课程1,总分,平均分\n1,A,5,7\n2,B,6,6,999\n3,C,8\n",
+                 "3\t1\n" + row({"1", "A", "5", "5", "5"}) + row({"2", "B", "6", "6", "6"}) +
+                     row({"3", "C", "8", "8", "8"})},
         GoodCase{"TotalColumnBeforeTheCourses", "学号,姓名,总分,课程1,课程2\n1,A,100,40,50\n",
-                 "1\t2\n" + row({"1", "A", "40", "50", "100", "50"})},
+                 "1\t2\n" + row({"1", "A", "40", "50", "90", "45"})},
+        // A teacher who deletes the stale totals, or leaves words or huge
+        // numbers in them: none of it counts.
+        GoodCase{"TotalsEmptiedOrNotNumbers",
+                 "学号,姓名,语文,数学,总分,平均分\r\n"
+                 "101,张三,60,72,,\r\n"
+                 "102,李四,70,80,x,1e40\r\n"
+                 "103,王五,90,91,1e12,\r\n",
+                 "3\t2\n" + row({"101", "张三", "60", "72", "132", "66"}) +
+                     row({"102", "李四", "70", "80", "150", "75"}) +
+                     row({"103", "王五", "90", "91", "181", "90"})},
         GoodCase{"SixCoursesLongestNamesAndSpacesAroundCells",
                  "学号, 姓名 ,a,b,c,d,e,f\n"
                  " 2147483647 , abcdefghijk ,1,2,3,4,5,6\n"
@@ -104,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                      row({"-2147483648", "五个汉字名", "0", "0", "0", "0", "0", "0", "0", "0"})},
         GoodCase{"QuotedLineEndsInsideTheHeading",
                  "学号,姓名,\"语文\r\n(上)\",\"总分\"\r\n1,A,5,9\r\n",
-                 "1\t1\n" + row({"1", "A", "5", "9", "9"})},
+                 "1\t1\n" + row({"1", "A", "5", "5", "5"})},
         // The same bytes are UTF-8 (a currency sign) and GBK (陇): the file
         // is taken as UTF-8 unless --encoding says GBK.
         GoodCase{"ValidUtf8IsUtf8", "1,\xC2\xA4,5\n", "1\t1\n" + row({"1", "¤", "5", "5", "5"})},
@@ -193,14 +204,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"EmptyFile", "", "class.csv: 没有学生记录\n"},
         BadCase{"RepeatedTotal", "学号,姓名,总分,课程1,total\n1,A,1,1,1\n",
                 "class.csv:1:5: 重复的列: \"total\"\n"},
-        BadCase{"TotalNotANumber", "学号,姓名,课程1,总分\n1,A,5,x\n",
-                "class.csv:2:4: 总分不是数字: \"x\"\n"},
         BadCase{"ScoreTooWide", "1,A,123456789012\n",
                 "class.csv:1:3: 数值超出成绩文件的12列: \"123456789012\"\n"},
         BadCase{"NegativeScoreTooWide", "1,A,-10000000000\n",
                 "class.csv:1:3: 数值超出成绩文件的12列: \"-10000000000\"\n"},
-        BadCase{"TotalTooWide", "学号,姓名,课程1,总分\n1,A,5,1e12\n",
-                "class.csv:2:4: 数值超出成绩文件的12列: \"1e12\"\n"},
         // The single-precision sum in full, as saving would write it.
         BadCase{"SumTooWide", "1,A,60000000000,60000000000\n",
                 "class.csv:1: 数值超出成绩文件的12列: \"120000004096\"\n"},
