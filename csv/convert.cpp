@@ -134,9 +134,14 @@ bool names(std::string_view cell, std::string_view chinese, std::string_view eng
   return true;
 }
 
-bool is_heading(const CsvRow& row) {
+// A first row is a heading only when none of its score cells is a number:
+// one typo in the student number of a file without a heading must be
+// reported, not make the first student vanish as a heading.
+bool is_heading(const CsvRow& row, bool decimal_comma) {
   float ignored;
-  return number(row.cells.front(), true, ignored) == Read::not_number;
+  for (std::size_t c = 2; c < row.cells.size(); ++c)
+    if (number(row.cells[c], decimal_comma, ignored) != Read::not_number) return false;
+  return true;
 }
 
 std::optional<Problem> lay_out(const CsvRow& first, bool heading, Layout& layout) {
@@ -281,7 +286,7 @@ std::optional<Problem> import_csv(std::string_view bytes, std::optional<Encoding
   if (table.fault == CsvFault::text_after_quote)
     return Problem{Fault::text_after_quote, table.fault_line, table.fault_column};
   if (table.rows.empty()) return Problem{Fault::no_records};
-  const bool heading = is_heading(table.rows.front());
+  const bool heading = is_heading(table.rows.front(), delimiter != ',');
   Layout layout;
   if (auto p = lay_out(table.rows.front(), heading, layout)) return p;
   out.records.clear();

@@ -183,6 +183,15 @@ INSTANTIATE_TEST_SUITE_P(
                 "class.csv:2:1: 学号不是32位整数: \"12.5\"\n"},
         BadCase{"NumberBeyond32Bits", "2147483648,A,5\n",
                 "class.csv:1:1: 学号不是32位整数: \"2147483648\"\n"},
+        // A first row with a number among its scores is data, whatever its
+        // first cells hold.
+        BadCase{"FirstRowWithATypoIsData", "10l,Wang,85,90\n11,Li,70,80\n12,Ma,60,50\n",
+                "class.csv:1:1: 学号不是32位整数: \"10l\"\n"},
+        BadCase{"FirstRowWithOneScoreIsData", "学号,姓名,语文,90\n1,A,5,6\n",
+                "class.csv:1:1: 学号不是32位整数: \"学号\"\n"},
+        BadCase{"FirstRowWithABadScoreIsData", "1,Wang,8x5,90\n2,Li,70,80\n",
+                "class.csv:1:3: 成绩不是数字: \"8x5\"\n"},
+        BadCase{"FirstRowWithAnEmptyNameIsData", "1;;85,5\n", "class.csv:1:2: 姓名为空\n"},
         BadCase{"NumberEmpty", "1,A,5\n,B,6\n", "class.csv:2:1: 学号不是32位整数: \"\"\n"},
         BadCase{"NameEmpty", "1,,5\n", "class.csv:1:2: 姓名为空\n"},
         BadCase{"NameWithSpace", "1,\"Li Xiao\",5\n", "class.csv:1:2: 姓名含有空白: \"Li Xiao\"\n"},
