@@ -78,6 +78,36 @@ bool is_space_byte(unsigned char c) {
 
 // --- Decoding the file ------------------------------------------------------------
 
+// The code point of the UTF-8 sequence at text[i] (valid UTF-8), i moved past it.
+std::uint32_t next_code_point(std::string_view text, std::size_t& i) {
+  unsigned char c = static_cast<unsigned char>(text[i++]);
+  if (c < 0x80) return c;
+  const std::size_t more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
+  std::uint32_t cp = c & (0x3F >> more);
+  for (std::size_t k = 0; k < more && i < text.size(); ++k)
+    cp = cp << 6 | (static_cast<unsigned char>(text[i++]) & 0x3F);
+  return cp;
+}
+
+bool chinese_code_point(std::uint32_t cp) {
+  return (cp >= 0x3000 && cp <= 0x303F)       // CJK symbols and punctuation
+         || (cp >= 0x3400 && cp <= 0x4DBF)    // extension A
+         || (cp >= 0x4E00 && cp <= 0x9FFF)    // CJK unified ideographs
+         || (cp >= 0xF900 && cp <= 0xFAFF)    // compatibility ideographs
+         || (cp >= 0xFE30 && cp <= 0xFE4F)    // CJK compatibility forms
+         || (cp >= 0xFF00 && cp <= 0xFFEF)    // full-width forms
+         || (cp >= 0x20000 && cp <= 0x3134F)  // extensions B to G
+         || cp == 0x00B7 || cp == 0x2014 || cp == 0x2018 || cp == 0x2019 || cp == 0x201C ||
+         cp == 0x201D || cp == 0x2026;  // · — ‘ ’ “ ” …
+}
+
+// Whether valid UTF-8 `text` holds any character of Chinese text.
+bool has_chinese(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();)
+    if (chinese_code_point(next_code_point(text, i))) return true;
+  return false;
+}
+
 // The first line (from 1) of `text` that `fits` refuses.
 template <typename Fits>
 int first_bad_line(std::string_view text, Fits fits) {
@@ -91,16 +121,33 @@ int first_bad_line(std::string_view text, Fits fits) {
   return line;
 }
 
-// The file's text as UTF-8, or the problem with its encoding.
+// The file's text as UTF-8, or the problem with its encoding. `guessed` is
+// set when both readings were possible and differed.
 std::optional<Problem> decode(std::string_view bytes, std::optional<Encoding> encoding,
-                              std::string& text) {
+                              std::string& text, std::optional<Encoding>& guessed) {
   auto gbk_line = [](std::string_view line) {
     std::string ignored;
     return platform_gbk_to_utf8(line, ignored);
   };
-  // Valid UTF-8 is hardly ever GBK text by chance; the reverse is common.
-  const bool as_gbk = encoding ? *encoding == Encoding::gbk
-                               : bytes.substr(0, kBom.size()) != kBom && !valid_utf8(bytes);
+  const bool bom = bytes.substr(0, kBom.size()) == kBom;
+  bool as_gbk = encoding == Encoding::gbk;
+  if (!encoding && !bom) {
+    // Valid UTF-8 is seldom GBK text by chance, but short GBK names often are
+    // valid UTF-8 (谢梅 reads as "л÷"): when the UTF-8 reading has nothing of
+    // Chinese text and the GBK reading nothing else, the file is GBK.
+    const bool utf8 = valid_utf8(bytes);
+    std::string gbk_text;
+    const bool gbk = platform_gbk_to_utf8(bytes, gbk_text);
+    as_gbk = !utf8;
+    if (utf8 && gbk && gbk_text != bytes) {
+      as_gbk = !has_chinese(bytes) && chinese_text(gbk_text);
+      guessed = as_gbk ? Encoding::gbk : Encoding::utf8;
+    }
+    if (as_gbk && gbk) {
+      text = std::move(gbk_text);
+      return std::nullopt;
+    }
+  }
   if (as_gbk) {
     if (platform_gbk_to_utf8(bytes, text)) return std::nullopt;
     if (encoding) return Problem{Fault::not_gbk, first_bad_line(bytes, gbk_line)};
@@ -108,7 +155,7 @@ std::optional<Problem> decode(std::string_view bytes, std::optional<Encoding> en
                      return valid_utf8(line) || gbk_line(line);
                    })};
   }
-  if (bytes.substr(0, kBom.size()) == kBom) bytes.remove_prefix(kBom.size());
+  if (bom) bytes.remove_prefix(kBom.size());
   if (!valid_utf8(bytes)) return Problem{Fault::not_utf8, first_bad_line(bytes, valid_utf8)};
   text.assign(bytes);
   return std::nullopt;
@@ -262,6 +309,14 @@ bool valid_utf8(std::string_view text) {
   return true;
 }
 
+bool chinese_text(std::string_view utf8) {
+  for (std::size_t i = 0; i < utf8.size();) {
+    std::uint32_t cp = next_code_point(utf8, i);
+    if (cp >= 0x80 && !chinese_code_point(cp)) return false;
+  }
+  return true;
+}
+
 std::string value_text(float v) {
   char buf[64];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
@@ -278,7 +333,8 @@ bool fits_columns(float v) {
 std::optional<Problem> import_csv(std::string_view bytes, std::optional<Encoding> encoding,
                                   Imported& out) {
   std::string text;
-  if (auto p = decode(bytes, encoding, text)) return p;
+  out.guessed.reset();
+  if (auto p = decode(bytes, encoding, text, out.guessed)) return p;
   const char delimiter = find_delimiter(text);
   CsvTable table = read_csv(text, delimiter);
   if (table.fault == CsvFault::unclosed_quote)

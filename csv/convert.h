@@ -53,6 +53,9 @@ struct Problem {
 struct Imported {
   std::vector<Student> records;  // `next` unset; `sum` and `aver` as choice 3 sets them
   int courses = 0;
+  // Set when the file was both UTF-8 and GBK, read differently, and neither
+  // --encoding nor a byte-order mark decided: the reading taken.
+  std::optional<Encoding> guessed;
 };
 
 // import_csv: the class in the CSV `bytes`: UTF-8 (a byte-order mark allowed)
@@ -72,6 +75,11 @@ std::optional<Problem> export_csv(const Student* head, int students, int courses
 
 // valid_utf8: whether `text` is UTF-8 (no overlong forms, no surrogates).
 bool valid_utf8(std::string_view text);
+
+// chinese_text: whether `utf8` (valid UTF-8) holds only ASCII and characters
+// of the ranges Chinese text uses: CJK ideographs, CJK and full-width
+// punctuation, and the few general punctuation marks Chinese text takes.
+bool chinese_text(std::string_view utf8);
 
 // value_text: a float as the CSV shows it: the shortest decimal that reads
 // back as the same float, without exponent; "inf", "-inf", "nan", "-nan".

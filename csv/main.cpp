@@ -158,7 +158,10 @@ int import_command(const Arguments& a) {
     return kFailed;
   }
   Imported imported;
-  if (std::optional<Problem> p = import_csv(bytes, a.encoding, imported)) {
+  std::optional<Problem> p = import_csv(bytes, a.encoding, imported);
+  // Said first: a problem's text is shown in the reading taken.
+  if (imported.guessed) say(encoding_taken(in_file, *imported.guessed));
+  if (p) {
     say(describe(in_file, *p));
     return kFailed;
   }

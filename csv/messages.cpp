@@ -133,6 +133,11 @@ std::string score_file_message(std::string_view file, ScoreFileFault fault, int 
   return out;
 }
 
+std::string encoding_taken(std::string_view file, Encoding taken) {
+  return std::string(file) + ": 既可读作UTF-8也可读作GBK, 已按" +
+         (taken == Encoding::gbk ? "GBK" : "UTF-8") + "读取 (可用 --encoding 指定)";
+}
+
 std::string standard_output_name() {
   return "标准输出";
 }
