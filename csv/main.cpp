@@ -5,10 +5,11 @@
 // Exit status 0 on success, 1 on any error, 2 on a usage error; every message
 // goes to standard error, in the encoding the user reads.
 #include <cstdio>
-#include <fstream>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "convert.h"
@@ -48,6 +49,33 @@ bool read_whole(const std::string& path, std::string& bytes) {
     bytes.append(block, static_cast<std::size_t>(got));
   platform_close(fd);
   return got == 0;
+}
+
+// Whether a save may replace what is at `path`: nothing, or a regular file
+// (or a link to one). A device, a FIFO, a socket or a directory is refused
+// before anything is made, so that -o /dev/null stays a device.
+bool replaceable(const std::string& path) {
+  std::error_code error;
+  std::filesystem::file_status st = std::filesystem::status(path, error);
+  return st.type() == std::filesystem::file_type::not_found ||
+         st.type() == std::filesystem::file_type::regular;
+}
+
+// `bytes` saved at `path` as the program saves its score file: a new file
+// beside it, whole on disk before it takes the old one's place; on any
+// failure the old file stays and the new one is removed.
+ScoreFileFault save_whole(const std::string& path, std::string_view bytes) {
+  if (!replaceable(path)) return ScoreFileFault::not_created;
+  int fd = platform_create_temporary(path.c_str());
+  if (fd < 0) return ScoreFileFault::not_created;
+  platform_binary_output(fd);  // CSV has its own CR LF line ends
+  bool whole = write_all(fd, bytes) && platform_flush_to_disk(fd);
+  whole = platform_close(fd) && whole;
+  if (!whole || !platform_put_in_place(path.c_str())) {
+    platform_remove_temporary();
+    return ScoreFileFault::not_written;
+  }
+  return ScoreFileFault::none;
 }
 
 // One message line on standard error.
@@ -138,11 +166,8 @@ int export_command(const Arguments& a) {
     }
     return 0;
   }
-  std::ofstream out(*a.output, std::ios::binary | std::ios::trunc);
-  out << csv;
-  out.close();
-  if (!out) {
-    say(cannot_write(*a.output));
+  if (ScoreFileFault f = save_whole(*a.output, csv); f != ScoreFileFault::none) {
+    say(score_file_message(*a.output, f, 0));
     return kFailed;
   }
   return 0;
@@ -170,6 +195,10 @@ int import_command(const Arguments& a) {
     imported.records[i].next = &imported.records[i + 1];
   imported.records.back().next = nullptr;
   const std::string out = a.output.value_or(kScoreFile);
+  if (!replaceable(out)) {
+    say(score_file_message(out, ScoreFileFault::not_created, 0));
+    return kFailed;
+  }
   ScoreFileFault f = save_score_file(out.c_str(), imported.records.data(),
                                      static_cast<int>(imported.records.size()), imported.courses);
   if (f != ScoreFileFault::none) {

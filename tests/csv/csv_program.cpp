@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,7 +42,17 @@ bool csv_windows_build() {
   return program.size() >= 4 && program.compare(program.size() - 4, 4, ".exe") == 0;
 }
 
-CsvOutcome run_csv(const TempDir& dir, const std::vector<std::string>& args) {
+std::optional<std::string> memory_cap_unavailable() {
+#if defined(__SANITIZE_ADDRESS__)
+  return "AddressSanitizer reserves more address space than any cap allows";
+#else
+  if (csv_windows_build()) return "wine cannot start under a cap on address space";
+  return std::nullopt;
+#endif
+}
+
+CsvOutcome run_csv(const TempDir& dir, const std::vector<std::string>& args,
+                   const CsvLimits& limits) {
   const std::string base = dir.path() + "/../" + fs::path(dir.path()).filename().string();
   const std::string out_path = base + ".stdout";
   const std::string err_path = base + ".stderr";
@@ -62,6 +73,17 @@ CsvOutcome run_csv(const TempDir& dir, const std::vector<std::string>& args) {
     dup2(out, 1);
     dup2(err, 2);
     setenv("LC_ALL", "C.UTF-8", 1);
+    if (limits.file_size_limit) {
+      signal(SIGXFSZ, SIG_DFL);
+      rlim_t bytes = static_cast<rlim_t>(*limits.file_size_limit);
+      rlimit limit{bytes, bytes};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    }
+    if (limits.memory_limit_mb) {
+      rlim_t bytes = static_cast<rlim_t>(*limits.memory_limit_mb) << 20;
+      rlimit limit{bytes, bytes};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+    }
     execvp(argv[0], argv.data());
     _exit(127);
   }

@@ -27,9 +27,24 @@ struct CsvOutcome {
   std::optional<std::string> score_file;  // "student.txt" afterwards, if present
 };
 
+// What the system refuses the command, to show how it copes.
+struct CsvLimits {
+  // RLIMIT_FSIZE in bytes, SIGXFSZ left at its default action (which would
+  // kill): a command that does not ignore it dies. Standard error, a file,
+  // must stay below it.
+  std::optional<long long> file_size_limit;
+  // RLIMIT_AS in megabytes. Not under AddressSanitizer, whose shadow memory
+  // needs far more address space: a test asks memory_cap_unavailable().
+  std::optional<long> memory_limit_mb;
+};
+
 // Runs the command in `dir` with `args`, in the C.UTF-8 locale, with empty
 // standard input.
-CsvOutcome run_csv(const TempDir& dir, const std::vector<std::string>& args);
+CsvOutcome run_csv(const TempDir& dir, const std::vector<std::string>& args,
+                   const CsvLimits& limits = {});
+
+// Why a cap on address space cannot be tried in this build, or nothing.
+std::optional<std::string> memory_cap_unavailable();
 
 // The messages the command writes for `utf8` text: UTF-8 under the tests'
 // locale, GBK from the Windows build (a character GBK cannot hold as "?").
