@@ -58,17 +58,23 @@ std::string_view text_of(Fault f) {
 }
 
 // The offending text, with control characters spelled out so that it stays
-// on its line.
+// on its line, and cut after its first kShownCharacters characters (a cell
+// may be a megabyte long).
+constexpr std::size_t kShownCharacters = 40;
+
 std::string shown(std::string_view text) {
   std::string out = "\"";
-  for (char c : text) {
-    unsigned char u = static_cast<unsigned char>(c);
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    unsigned char u = static_cast<unsigned char>(text[i]);
+    const bool continuation = (u & 0xC0) == 0x80;
+    if (!continuation && characters++ == kShownCharacters) return out + "\"…";
     if (u < 0x20 || u == 0x7F) {
       char hex[8];
       std::snprintf(hex, sizeof hex, "\\x%02X", u);
       out += hex;
     } else {
-      out += c;
+      out += text[i];
     }
   }
   return out + "\"";

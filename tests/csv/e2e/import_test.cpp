@@ -345,6 +345,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "class.csv:2: 既不是UTF-8文本也不是GBK文本\n"}),
     [](const auto& p) { return std::string(p.param.what); });
 
+TEST(Import, AMegabyteCellIsQuotedInPart) {
+  TempDir dir;
+  write_file(dir.file("class.csv"), "1,A,5\n2,B," + std::string(1 << 20, '7') + "\n");
+  CsvOutcome o = run_csv(dir, {"import", "class.csv"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, message("class.csv:2:3: 成绩不是有限的数: \"" + std::string(40, '7') + "\"…\n"));
+}
+
 TEST(Import, AFileThatCannotBeReadIsAnError) {
   TempDir dir;
   fs::create_directory(dir.file("folder.csv"));
