@@ -18,6 +18,7 @@ namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 constexpr std::size_t kMaxNameBytes = kNameSize - 1;
+constexpr char kFormulaGuard = '\'';
 
 // --- Cells to values ------------------------------------------------------------
 
@@ -217,8 +218,10 @@ std::optional<Problem> lay_out(const CsvRow& first, bool heading, Layout& layout
 // --- One row ----------------------------------------------------------------------
 
 std::optional<Problem> take_name(const CsvRow& row, Student& s) {
-  const std::string& name = row.cells[1];
-  auto problem = [&](Fault f) { return Problem{f, row.line, 2, name}; };
+  std::string_view name = row.cells[1];
+  auto problem = [&](Fault f) { return Problem{f, row.line, 2, row.cells[1]}; };
+  // The apostrophe that export puts before a name a spreadsheet would run as a formula.
+  if (!name.empty() && name.front() == kFormulaGuard) name.remove_prefix(1);
   if (name.empty()) return Problem{Fault::name_empty, row.line, 2};
   for (unsigned char c : name) {
     if (is_space_byte(c)) return problem(Fault::name_space);
@@ -378,6 +381,12 @@ std::optional<Problem> export_csv(const Student* head, int students, int courses
     std::string name_text(name);
     if (encoding == Encoding::utf8 && !platform_gbk_to_utf8(name, name_text))
       return Problem{Fault::file_name_not_gbk, 0, 0, std::nullopt, i + 1};
+    // A name beginning with = + - @ would be run as a formula by a
+    // spreadsheet (OWASP's CSV injection); an apostrophe keeps it text, and
+    // one already there is doubled so that import can remove exactly one.
+    if (!name_text.empty() &&
+        std::string_view("=+-@'").find(name_text.front()) != std::string_view::npos)
+      name_text.insert(name_text.begin(), kFormulaGuard);
     cells.push_back(name_text);
     for (int j = 0; j < courses && j < kMaxCourses; ++j) cells.push_back(value_text(s->score[j]));
     // The total and average the listing shows after choice 3, never the

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -64,6 +65,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "3\t2\n 1 A 60 72 999 1\n 2 B 5.5 6 inf nan\n 3 C 1 2 -inf -nan\n",
                    kBom + heading(2) + "1,A,60,72,132,66\r\n2,B,5.5,6,12,6\r\n3,C,1,2,3,2\r\n"},
         ExportCase{"NoCourses", "1\t0\n 1 A 0 -nan\n", kBom + heading(0) + "1,A,0,-nan\r\n"},
+        // Spreadsheets run a cell beginning with = + - @ as a formula.
+        ExportCase{"FormulaNamesGetAnApostrophe",
+                   "6\t1\n 1 =1+2 5 5 5\n 2 +86 5 5 5\n 3 -Li 5 5 5\n 4 @A1 5 5 5\n"
+                   " 5 'x 5 5 5\n 6 a=b 5 5 5\n",
+                   kBom + heading(1) +
+                       "1,'=1+2,5,5,5\r\n2,'+86,5,5,5\r\n3,'-Li,5,5,5\r\n4,'@A1,5,5,5\r\n"
+                       "5,''x,5,5,5\r\n6,a=b,5,5,5\r\n"},
         ExportCase{"EmptyClass", "0\t3\n", kBom + heading(3)},
         // Each value is the float the file loads as, in full: 99999999 has no
         // float of its own.
@@ -218,6 +226,26 @@ TEST(RoundTrip, ACorrectedScoreGetsItsNewTotal) {
   ASSERT_TRUE(program.score_file.has_value());
   EXPECT_TRUE(SameBytes(*imported.score_file, *program.score_file));
   EXPECT_NE(imported.score_file->find("172"), std::string::npos) << *imported.score_file;
+}
+
+// Names a spreadsheet would run as formulas go out with an apostrophe and
+// come back without it.
+TEST(RoundTrip, FormulaNamesComeBackAsTheyWere) {
+  const std::string keys =
+      "1\n7\n1\n1 =1+2 5\n2 +86 6\n3 -3 7\n4 @SUM(A1) 8\n5 'Wang 9\n6 ''x 10\n"
+      "7 =A,\"B 11\n3\n12\n0\n";
+  TempDir dir;
+  Outcome saved = run_in(dir, keys);
+  ASSERT_TRUE(saved.score_file.has_value());
+  const std::string file = read_file(dir.file("student.txt"));
+  CsvOutcome exported = run_csv(dir, {"export", "-o", "class.csv"});
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  EXPECT_NE(read_file(dir.file("class.csv")).find("\r\n7,\"'=A,\"\"B\",11,11,11\r\n"),
+            std::string::npos);
+  std::filesystem::remove(dir.file("student.txt"));
+  CsvOutcome imported = run_csv(dir, {"import", "class.csv"});
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  EXPECT_TRUE(SameBytes(read_file(dir.file("student.txt")), file));
 }
 
 // --- The command line -------------------------------------------------------------

@@ -92,6 +92,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "1\t1\n" + row({"101", "Wang", "85", "85", "85"}),
                  {},
                  "UTF-8"},
+        // The apostrophe that export puts before a formula name, once.
+        GoodCase{"OneLeadingApostropheRemoved", "1,'=1+2,5\n2,''x,6\n3,'Wang,7\n4,a'b,8\n",
+                 "4\t1\n" + row({"1", "=1+2", "5", "5", "5"}) + row({"2", "'x", "6", "6", "6"}) +
+                     row({"3", "Wang", "7", "7", "7"}) + row({"4", "a'b", "8", "8", "8"})},
         GoodCase{"NoHeading", "101,Wang,85,90\n-7,Li,-60.5,1e2\n8,Ma,1e-50,-.5e1\n",
                  "3\t2\n" + row({"101", "Wang", "85", "90", "175", "88"}) +
                      row({"-7", "Li", "-60", "100", "40", "20"}) +
@@ -290,6 +294,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"FirstRowWithAnEmptyNameIsData", "1;;85,5\n", "class.csv:1:2: 姓名为空\n"},
         BadCase{"NumberEmpty", "1,A,5\n,B,6\n", "class.csv:2:1: 学号不是32位整数: \"\"\n"},
         BadCase{"NameEmpty", "1,,5\n", "class.csv:1:2: 姓名为空\n"},
+        BadCase{"NameOnlyAnApostrophe", "1,',5\n", "class.csv:1:2: 姓名为空\n"},
+        BadCase{"NameTooLongWithoutItsApostrophe", "1,'abcdefghijkl,5\n",
+                "class.csv:1:2: 姓名超过11字节(GBK): \"'abcdefghijkl\"\n"},
         BadCase{"NameWithSpace", "1,\"Li Xiao\",5\n", "class.csv:1:2: 姓名含有空白: \"Li Xiao\"\n"},
         BadCase{"NameWithLineEnd", "1,\"Li\nXiao\",5\n",
                 "class.csv:1:2: 姓名含有空白: \"Li\\x0AXiao\"\n"},
