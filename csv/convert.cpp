@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <system_error>
 
@@ -46,10 +47,17 @@ Read number(std::string_view text, bool decimal_comma, float& out) {
   std::string_view v = s;
   if (!v.empty() && v.front() == '+') v.remove_prefix(1);
   if (v.empty() || v.front() == '+') return Read::not_number;
-  // from_chars would also take "infinity" and "nan(...)"; the score file and
-  // the keyboard know only the short words.
-  std::string_view word = v.front() == '-' ? v.substr(1) : v;
-  if ((word.size() > 3 && (word.substr(0, 3) == "inf" || word.substr(0, 3) == "nan")))
+  // The score file's words for a value that is not finite, as it writes
+  // them; from_chars would also take "INF", "infinity" and "nan(...)".
+  const bool minus = v.front() == '-';
+  std::string_view word = minus ? v.substr(1) : v;
+  if (word == "inf" || word == "nan") {
+    const float w = word == "inf" ? std::numeric_limits<float>::infinity()
+                                  : std::numeric_limits<float>::quiet_NaN();
+    out = minus ? -w : w;
+    return Read::value;
+  }
+  if (!word.empty() && word.front() != '.' && (word.front() < '0' || word.front() > '9'))
     return Read::not_number;
   auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), out, std::chars_format::general);
   if (end != v.data() + v.size()) return Read::not_number;
@@ -168,6 +176,7 @@ std::optional<Problem> decode(std::string_view bytes, std::optional<Encoding> en
 struct Layout {
   std::vector<std::size_t> courses;
   std::optional<std::size_t> total;
+  std::optional<std::size_t> average;
   std::size_t width = 0;  // columns of a full row
   int line = 0;           // the row that set it
 };
@@ -195,7 +204,6 @@ bool is_heading(const CsvRow& row, bool decimal_comma) {
 std::optional<Problem> lay_out(const CsvRow& first, bool heading, Layout& layout) {
   layout.width = first.cells.size();
   layout.line = first.line;
-  bool average_seen = false;
   for (std::size_t c = 2; c < layout.width; ++c) {
     const std::string& cell = first.cells[c];
     const int column = static_cast<int>(c) + 1;
@@ -203,15 +211,18 @@ std::optional<Problem> lay_out(const CsvRow& first, bool heading, Layout& layout
       if (layout.total) return Problem{Fault::repeated_column, first.line, column, cell};
       layout.total = c;
     } else if (heading && names(cell, "平均分", "average")) {
-      if (average_seen) return Problem{Fault::repeated_column, first.line, column, cell};
-      average_seen = true;
+      if (layout.average) return Problem{Fault::repeated_column, first.line, column, cell};
+      layout.average = c;
     } else {
       if (layout.courses.size() == kMaxCourses)
         return Problem{Fault::too_many_scores, first.line, column};
       layout.courses.push_back(c);
     }
   }
-  if (layout.courses.empty()) return Problem{Fault::no_scores, first.line};
+  // A class without courses exports as a heading with only the total and
+  // average after the name.
+  if (layout.courses.empty() && !layout.total && !layout.average)
+    return Problem{Fault::no_scores, first.line};
   return std::nullopt;
 }
 
@@ -223,10 +234,9 @@ std::optional<Problem> take_name(const CsvRow& row, Student& s) {
   // The apostrophe that export puts before a name a spreadsheet would run as a formula.
   if (!name.empty() && name.front() == kFormulaGuard) name.remove_prefix(1);
   if (name.empty()) return Problem{Fault::name_empty, row.line, 2};
-  for (unsigned char c : name) {
+  // Other control bytes the score file keeps in a name, and so must this.
+  for (unsigned char c : name)
     if (is_space_byte(c)) return problem(Fault::name_space);
-    if (c < 0x20 || c == 0x7F) return problem(Fault::name_control);
-  }
   std::string bytes;
   if (!platform_utf8_to_gbk(name, bytes)) return problem(Fault::name_not_gbk);
   if (bytes.size() > kMaxNameBytes) return problem(Fault::name_too_long);
@@ -259,7 +269,7 @@ std::optional<Problem> take_row(const CsvRow& row, const Layout& layout, bool de
     const int column = static_cast<int>(c) + 1;
     Read r = number(cells[c], decimal_comma, s.score[j]);
     if (r == Read::not_number) return Problem{Fault::score_not_number, row.line, column, cells[c]};
-    if (r == Read::out_of_range || !std::isfinite(s.score[j]))
+    if (r == Read::out_of_range)
       return Problem{Fault::score_not_finite, row.line, column, cells[c]};
     if (!fits_columns(s.score[j])) return Problem{Fault::too_wide, row.line, column, cells[c]};
   }
@@ -355,13 +365,19 @@ std::optional<Problem> import_csv(std::string_view bytes, std::optional<Encoding
     if (auto p = take_row(table.rows[r], layout, delimiter != ',', s)) return p;
     out.records.push_back(s);
   }
-  if (out.records.empty()) return Problem{Fault::no_records};
+  // A heading alone is the empty class when it has the total or average
+  // column that export writes; otherwise a row of words is no class at all.
+  if (out.records.empty() && !layout.total && !layout.average) return Problem{Fault::no_records};
   return std::nullopt;
 }
 
 std::optional<Problem> export_csv(const Student* head, int students, int courses, Encoding encoding,
                                   std::string& out) {
   out.clear();
+  // CSV has no place for a negative count, which the program keeps as an
+  // empty class or records without scores.
+  if (students < 0) return Problem{Fault::students_negative, 1};
+  if (courses < 0) return Problem{Fault::courses_negative, 1};
   std::vector<std::string> cells = {"学号", "姓名"};
   for (int j = 1; j <= courses; ++j) cells.push_back(std::string("课程").append(std::to_string(j)));
   cells.push_back("总分");
@@ -379,8 +395,10 @@ std::optional<Problem> export_csv(const Student* head, int students, int courses
     cells.push_back(std::to_string(s->num));
     std::string_view name(s->name, strnlen(s->name, sizeof s->name));
     std::string name_text(name);
-    if (encoding == Encoding::utf8 && !platform_gbk_to_utf8(name, name_text))
+    // Import takes text only, so a name that is not GBK cannot come back.
+    if (!platform_gbk_to_utf8(name, name_text))
       return Problem{Fault::file_name_not_gbk, 0, 0, std::nullopt, i + 1};
+    if (encoding == Encoding::gbk) name_text.assign(name);
     // A name beginning with = + - @ would be run as a formula by a
     // spreadsheet (OWASP's CSV injection); an apostrophe keeps it text, and
     // one already there is doubled so that import can remove exactly one.

@@ -29,7 +29,6 @@ enum class Fault {
   bad_number,        // not a whole 32-bit number
   name_empty,
   name_space,     // white space inside a name
-  name_control,   // a control character inside a name
   name_not_gbk,   // a character GBK cannot hold
   name_too_long,  // more than 11 bytes in GBK
   score_not_number,
@@ -38,6 +37,8 @@ enum class Fault {
   no_records,  // no row of data
   // exporting a class
   file_name_not_gbk,  // a name in the score file that is not GBK text
+  students_negative,  // a student count below 0, which CSV cannot carry
+  courses_negative,   // a course count below 0, which CSV cannot carry
 };
 
 // One thing wrong, and where. `line` and `column` count from 1; 0 is none.

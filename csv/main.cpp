@@ -193,14 +193,15 @@ int import_command(const Arguments& a) {
   // The records linked as a list, for the score file's save.
   for (std::size_t i = 0; i + 1 < imported.records.size(); ++i)
     imported.records[i].next = &imported.records[i + 1];
-  imported.records.back().next = nullptr;
+  if (!imported.records.empty()) imported.records.back().next = nullptr;
   const std::string out = a.output.value_or(kScoreFile);
   if (!replaceable(out)) {
     say(score_file_message(out, ScoreFileFault::not_created, 0));
     return kFailed;
   }
-  ScoreFileFault f = save_score_file(out.c_str(), imported.records.data(),
-                                     static_cast<int>(imported.records.size()), imported.courses);
+  ScoreFileFault f =
+      save_score_file(out.c_str(), imported.records.empty() ? nullptr : imported.records.data(),
+                      static_cast<int>(imported.records.size()), imported.courses);
   if (f != ScoreFileFault::none) {
     say(score_file_message(out, f, 0));
     return kFailed;

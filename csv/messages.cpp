@@ -37,8 +37,6 @@ std::string_view text_of(Fault f) {
       return "姓名为空";
     case Fault::name_space:
       return "姓名含有空白";
-    case Fault::name_control:
-      return "姓名含有控制字符";
     case Fault::name_not_gbk:
       return "姓名含有GBK无法表示的字符";
     case Fault::name_too_long:
@@ -53,6 +51,10 @@ std::string_view text_of(Fault f) {
       return "没有学生记录";
     case Fault::file_name_not_gbk:
       return "的姓名不是GBK文本";  // after the record, see describe
+    case Fault::students_negative:
+      return "学生人数为负数, CSV无法表示";
+    case Fault::courses_negative:
+      return "课程门数为负数, CSV无法表示";
   }
   return "";
 }

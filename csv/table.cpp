@@ -111,7 +111,9 @@ CsvTable read_csv(std::string_view text, char delimiter) {
 }
 
 std::string csv_cell(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  bool plain = true;
+  for (unsigned char c : text) plain = plain && c != ',' && c != '"' && c >= 0x20 && c != 0x7F;
+  if (plain) return std::string(text);
   std::string out = "\"";
   for (char c : text) {
     if (c == '"') out += '"';

@@ -40,7 +40,7 @@ char find_delimiter(std::string_view text);
 CsvTable read_csv(std::string_view text, char delimiter);
 
 // csv_cell: the text as a cell: quoted, with its quotes doubled, only when it
-// holds a comma, a quote or a line end. Cannot fail.
+// holds a comma, a quote, a line end or another control character. Cannot fail.
 std::string csv_cell(std::string_view text);
 
 // put_csv_row: the cells joined by commas, ended by CR LF, appended to `out`.

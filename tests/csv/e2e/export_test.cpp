@@ -81,10 +81,9 @@ INSTANTIATE_TEST_SUITE_P(
                    gbk("1\t1\n 7 张三 60 60 60\n"),
                    gbk(heading(1) + "7,张三,60,60,60\r\n"),
                    {"--encoding", "gbk"}},
-        ExportCase{"GbkKeepsBytesThatAreNotGbk",
-                   "1\t1\n 7 A\xFF 60 60 60\n",
-                   gbk(heading(1)) + "7,A\xFF,60,60,60\r\n",
-                   {"--encoding=gbk"}}),
+        // Control bytes a name may hold go out quoted, as they are.
+        ExportCase{"ControlBytesInNamesQuoted", "2\t1\n 1 A\x01B 5 5 5\n 2 \x1B[2J\x7F 6 6 6\n",
+                   kBom + heading(1) + "1,\"A\x01B\",5,5,5\r\n2,\"\x1B[2J\x7F\",6,6,6\r\n"}),
     [](const auto& p) { return std::string(p.param.what); });
 
 TEST(Export, ReadsTheFileNamedAndWritesTheFileOptionONames) {
@@ -100,6 +99,7 @@ struct RefusedCase {
   const char* what;
   std::string score_file;
   std::string message;
+  std::vector<std::string> options = {};
 };
 
 class ExportRefuses : public ::testing::TestWithParam<RefusedCase> {};
@@ -108,7 +108,9 @@ TEST_P(ExportRefuses, WithTheReasonAndTheLine) {
   const RefusedCase& c = GetParam();
   TempDir dir;
   write_file(dir.file("student.txt"), c.score_file);
-  CsvOutcome o = run_csv(dir, {"export", "-o", "out.csv"});
+  std::vector<std::string> args = {"export", "-o", "out.csv"};
+  args.insert(args.end(), c.options.begin(), c.options.end());
+  CsvOutcome o = run_csv(dir, args);
   EXPECT_EQ(o.status, 1);
   EXPECT_TRUE(SameBytes(o.err, message(c.message)));
   EXPECT_EQ(o.out, "");
@@ -130,7 +132,16 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"TwelveByteName", "1\t1\n 1 abcdefghijkl 5 5 5\n",
                                   "student.txt:2: 姓名达到12字节或含有零字节\n"},
                       RefusedCase{"NameNotGbk", "1\t1\n 1 A\xFF 5 5 5\n",
-                                  "student.txt: 第1个学生的姓名不是GBK文本\n"}),
+                                  "student.txt: 第1个学生的姓名不是GBK文本\n"},
+                      // Import would refuse it: no CSV of either encoding carries it.
+                      RefusedCase{"NameNotGbkInAGbkFile",
+                                  "2\t1\n 1 A 5 5 5\n 2 A\xFF 5 5 5\n",
+                                  "student.txt: 第2个学生的姓名不是GBK文本\n",
+                                  {"--encoding=gbk"}},
+                      RefusedCase{"NegativeStudentCount", "-2\t3\n",
+                                  "student.txt:1: 学生人数为负数, CSV无法表示\n"},
+                      RefusedCase{"NegativeCourseCount", "1\t-2\n 1 A 0 -0\n",
+                                  "student.txt:1: 课程门数为负数, CSV无法表示\n"}),
     [](const auto& p) { return std::string(p.param.what); });
 
 TEST(Export, AMissingFile) {
@@ -247,6 +258,68 @@ TEST(RoundTrip, FormulaNamesComeBackAsTheyWere) {
   ASSERT_EQ(imported.status, 0) << imported.err;
   EXPECT_TRUE(SameBytes(read_file(dir.file("student.txt")), file));
 }
+
+// Files the program itself saves, of every kind it can: each comes back
+// from export and import as choices 13, 3 and 12 give it, or is refused by
+// export, with nothing written, where CSV has no place for what it holds.
+struct SavedCase {
+  const char* what;
+  std::string keys;               // typed into the program (UTF-8, typed as GBK); it saves
+  std::string start = "";         // a student.txt there first, for the keys to load
+  const char* refused = nullptr;  // export's message, when CSV cannot carry the file
+};
+
+class ProgramSavedFile : public ::testing::TestWithParam<SavedCase> {};
+
+TEST_P(ProgramSavedFile, RoundTripsOrIsRefused) {
+  const SavedCase& c = GetParam();
+  TempDir saved_dir;
+  if (!c.start.empty()) write_file(saved_dir.file("student.txt"), c.start);
+  ASSERT_EQ(run_in(saved_dir, gbk(c.keys)).status, 0);
+  const std::string file = read_file(saved_dir.file("student.txt"));
+  ASSERT_NE(file, c.start) << "the program did not save";
+  TempDir csv_dir;
+  write_file(csv_dir.file("student.txt"), file);
+  CsvOutcome exported = run_csv(csv_dir, {"export", "-o", "class.csv"});
+  if (c.refused) {
+    EXPECT_EQ(exported.status, 1);
+    EXPECT_EQ(exported.err, message(c.refused));
+    EXPECT_EQ(entries(csv_dir), std::vector<std::string>{"student.txt"});
+    return;
+  }
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  CsvOutcome imported = run_csv(csv_dir, {"import", "class.csv"});
+  ASSERT_EQ(imported.status, 0) << imported.err << read_file(csv_dir.file("class.csv"));
+  TempDir program_dir;
+  write_file(program_dir.file("student.txt"), file);
+  ASSERT_EQ(run_in(program_dir, "13\n3\n12\n0\n").status, 0);
+  EXPECT_TRUE(
+      SameBytes(read_file(csv_dir.file("student.txt")), read_file(program_dir.file("student.txt"))))
+      << "saved by the program:\n"
+      << readable(file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProgramSavedFile,
+    ::testing::Values(
+        SavedCase{"NoCourses", "1\n2\n0\n1 A\n2 B\n12\n0\n"},
+        SavedCase{"NoStudents", "1\n0\n0\n12\n0\n"},
+        SavedCase{"NoStudentsThreeCourses", "1\n0\n3\n12\n0\n"},
+        SavedCase{"ChineseNamesWithTotals",
+                  "1\n2\n2\n1 张三 5 6\n2 五个汉字名 7.5 8.5\n3\n12\n0\n"},
+        SavedCase{"HalvesAndNegativeZeroWithoutTotals",
+                  "1\n2\n3\n1 A -0 0.5 1.5\n2 B 2.5 -0.5 99.5\n12\n0\n"},
+        SavedCase{"ControlBytesInNames", "1\n3\n1\n1 A\x01B 5\n2 \x1B[2J 6\n3 \x7F\x1F 7\n12\n0\n"},
+        // The keyboard takes no inf or nan; a file holding them, loaded and
+        // saved, does.
+        SavedCase{"NonFiniteScores", "13\n12\n0\n",
+                  "3\t2\n 1 A inf 5 0 0\n 2 B nan -inf 0 0\n 3 C -nan 3e9 0 0\n"},
+        SavedCase{"NonFiniteTotals", "13\n12\n0\n", "2\t1\n 1 A 5 inf nan\n 2 B 5 -nan -inf\n"},
+        SavedCase{"NegativeStudentCount", "1\n-2\n3\n12\n0\n", "",
+                  "student.txt:1: 学生人数为负数, CSV无法表示\n"},
+        SavedCase{"NegativeCourseCount", "1\n1\n-2\n1 A\n12\n0\n", "",
+                  "student.txt:1: 课程门数为负数, CSV无法表示\n"}),
+    [](const auto& p) { return std::string(p.param.what); });
 
 // --- The command line -------------------------------------------------------------
 

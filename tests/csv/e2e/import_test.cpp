@@ -96,6 +96,20 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"OneLeadingApostropheRemoved", "1,'=1+2,5\n2,''x,6\n3,'Wang,7\n4,a'b,8\n",
                  "4\t1\n" + row({"1", "=1+2", "5", "5", "5"}) + row({"2", "'x", "6", "6", "6"}) +
                      row({"3", "Wang", "7", "7", "7"}) + row({"4", "a'b", "8", "8", "8"})},
+        // The words the score file writes for what is not finite.
+        GoodCase{"InfAndNanAsTheScoreFileWritesThem", "1,A,inf\n2,B,-nan\n3,C,-inf\n4,D,nan\n",
+                 "4\t1\n" + row({"1", "A", "inf", "inf", "inf"}) +
+                     row({"2", "B", "-nan", "-nan", "-nan"}) +
+                     row({"3", "C", "-inf", "-inf", "-inf"}) +
+                     row({"4", "D", "nan", "nan", "nan"})},
+        // Control bytes other than white space, which the score file keeps.
+        GoodCase{"ControlBytesInNamesKept", "1,A\x01,5\n2,\"\x1B[2J\",6\n3,B\x7F,7\n",
+                 "3\t1\n" + row({"1", "A\x01", "5", "5", "5"}) +
+                     row({"2", "\x1B[2J", "6", "6", "6"}) + row({"3", "B\x7F", "7", "7", "7"})},
+        GoodCase{"HeadingAloneIsAnEmptyClass", "学号,姓名,课程1,课程2,总分,平均分\r\n\r\n",
+                 "0\t2\n"},
+        GoodCase{"NoCoursesWithTotalAndAverage", "学号,姓名,总分,平均分\r\n1,A,0,-nan\r\n",
+                 "1\t0\n" + row({"1", "A", "0", "-nan"})},
         GoodCase{"NoHeading", "101,Wang,85,90\n-7,Li,-60.5,1e2\n8,Ma,1e-50,-.5e1\n",
                  "3\t2\n" + row({"101", "Wang", "85", "90", "175", "88"}) +
                      row({"-7", "Li", "-60", "100", "40", "20"}) +
@@ -273,12 +287,15 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 "UTF-8"},
         BadCase{"ScoreEmpty", "1,A,,5\n", "class.csv:1:3: 成绩不是数字: \"\"\n"},
-        BadCase{"ScoreInfinite", "1,A,5\n2,B,inf\n", "class.csv:2:3: 成绩不是有限的数: \"inf\"\n"},
         BadCase{"ScoreBeyondSinglePrecision", "1,A,1e39\n",
                 "class.csv:1:3: 成绩不是有限的数: \"1e39\"\n"},
         BadCase{"ScoreBeyondDoublePrecision", "1,A,1e400\n",
                 "class.csv:1:3: 成绩不是有限的数: \"1e400\"\n"},
-        BadCase{"ScoreNan", "1,A,nan\n", "class.csv:1:3: 成绩不是有限的数: \"nan\"\n"},
+        BadCase{"ScoreInfinite", "1,A,5\n2,B,INF\n", "class.csv:2:3: 成绩不是数字: \"INF\"\n"},
+        BadCase{"ScoreInfinity", "1,A,5\n2,B,infinity\n",
+                "class.csv:2:3: 成绩不是数字: \"infinity\"\n"},
+        BadCase{"ScoreNanWithPayload", "1,A,5\n2,B,nan(1)\n",
+                "class.csv:2:3: 成绩不是数字: \"nan(1)\"\n"},
         BadCase{"NumberNotWhole", "1,A,5\n12.5,B,6\n",
                 "class.csv:2:1: 学号不是32位整数: \"12.5\"\n"},
         BadCase{"NumberBeyond32Bits", "2147483648,A,5\n",
@@ -300,7 +317,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"NameWithSpace", "1,\"Li Xiao\",5\n", "class.csv:1:2: 姓名含有空白: \"Li Xiao\"\n"},
         BadCase{"NameWithLineEnd", "1,\"Li\nXiao\",5\n",
                 "class.csv:1:2: 姓名含有空白: \"Li\\x0AXiao\"\n"},
-        BadCase{"NameWithControl", "1,A\x01,5\n", "class.csv:1:2: 姓名含有控制字符: \"A\\x01\"\n"},
         BadCase{"NameTooLong", "1,abcdefghijkl,5\n",
                 "class.csv:1:2: 姓名超过11字节(GBK): \"abcdefghijkl\"\n"},
         BadCase{"NameOfSixChineseCharacters", "1,一二三四五六,5\n",
@@ -324,7 +340,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "UTF-8"},
         BadCase{"SevenScores", "1,A,1,2,3,4,5,6,7\n", "class.csv:1:9: 成绩多于6门\n"},
         BadCase{"NoScores", "学号,姓名\n1,A\n", "class.csv:1: 没有成绩列\n", {}, "UTF-8"},
+        // Without the total or average column export writes, a heading
+        // alone is no class at all: a row of words, most likely.
         BadCase{"HeadingOnly", "学号,姓名,课程1\r\n\r\n", "class.csv: 没有学生记录\n", {}, "UTF-8"},
+        BadCase{"OneRowWithoutANumber", "1,A,x\n", "class.csv: 没有学生记录\n"},
         BadCase{"EmptyFile", "", "class.csv: 没有学生记录\n"},
         BadCase{"RepeatedTotal",
                 "学号,姓名,总分,课程1,total\n1,A,1,1,1\n",
