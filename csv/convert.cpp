@@ -3,6 +3,7 @@
 // written, and the rows an exported class becomes.
 #include "convert.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -130,45 +131,240 @@ int first_bad_line(std::string_view text, Fits fits) {
   return line;
 }
 
-// The file's text as UTF-8, or the problem with its encoding. `guessed` is
-// set when both readings were possible and differed.
-std::optional<Problem> decode(std::string_view bytes, std::optional<Encoding> encoding,
-                              std::string& text, std::optional<Encoding>& guessed) {
-  auto gbk_line = [](std::string_view line) {
-    std::string ignored;
-    return platform_gbk_to_utf8(line, ignored);
-  };
-  const bool bom = bytes.substr(0, kBom.size()) == kBom;
-  bool as_gbk = encoding == Encoding::gbk;
-  if (!encoding && !bom) {
+constexpr std::size_t kBlock = 1 << 16;  // bytes read at a time
+
+// The length of the longest front of `bytes` that ends where a character of
+// `encoding` does (a sequence cut short by the block's end is left over).
+std::size_t whole_characters(std::string_view bytes, Encoding encoding) {
+  const std::size_t n = bytes.size();
+  if (encoding == Encoding::gbk) {
+    std::size_t i = 0;
+    while (i < n) {
+      if (static_cast<unsigned char>(bytes[i]) < 0x80)
+        ++i;
+      else if (i + 1 < n)
+        i += 2;
+      else
+        break;
+    }
+    return i;
+  }
+  for (std::size_t k = 1; k <= 3 && k <= n; ++k) {
+    const unsigned char c = static_cast<unsigned char>(bytes[n - k]);
+    if ((c & 0xC0) == 0x80) continue;
+    const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    return length > k ? n - k : n;
+  }
+  return n;
+}
+
+bool gbk_text(std::string_view bytes) {
+  std::string ignored;
+  return platform_gbk_to_utf8(bytes, ignored);
+}
+
+// Whether a file is text in one encoding, given in blocks: the first line
+// where it is not, and whether that reading holds Chinese text somewhere
+// and nothing else anywhere.
+class TextCheck {
+ public:
+  explicit TextCheck(Encoding encoding) : encoding_(encoding) {}
+
+  void feed(std::string_view block) {
+    if (bad_line_ > 0) return;
+    work_.assign(carry_).append(block);
+    const std::size_t whole = whole_characters(work_, encoding_);
+    check(std::string_view(work_).substr(0, whole));
+    carry_.assign(work_, whole);
+  }
+  // The end of the file: a character cut short there is not text.
+  void finish() {
+    if (!carry_.empty()) check(carry_);
+    carry_.clear();
+  }
+  bool ok() const { return bad_line_ == 0; }
+  int bad_line() const { return bad_line_; }
+  bool some_chinese() const { return some_chinese_; }
+  bool only_chinese() const { return only_chinese_; }
+
+ private:
+  void check(std::string_view piece) {
+    if (encoding_ == Encoding::utf8) {
+      if (!valid_utf8(piece))
+        bad_line_ = line_ + first_bad_line(piece, valid_utf8) - 1;
+      else if (!some_chinese_)
+        some_chinese_ = has_chinese(piece);
+    } else {
+      if (!platform_gbk_to_utf8(piece, converted_))
+        bad_line_ = line_ + first_bad_line(piece, gbk_text) - 1;
+      else if (only_chinese_)
+        only_chinese_ = chinese_text(converted_);
+    }
+    line_ += static_cast<int>(std::count(piece.begin(), piece.end(), '\n'));
+  }
+
+  Encoding encoding_;
+  std::string carry_;  // the start of a character the next block ends
+  std::string work_;
+  std::string converted_;
+  int line_ = 1;
+  int bad_line_ = 0;
+  bool some_chinese_ = false;
+  bool only_chinese_ = true;
+};
+
+// The first pass over a file: what it is as UTF-8 and as GBK.
+struct Scan {
+  TextCheck utf8{Encoding::utf8};
+  TextCheck gbk{Encoding::gbk};
+  bool bom = false;
+  bool beyond_ascii = false;
+};
+
+// Reads `in` whole once; false on a read error.
+bool scan(CsvInput& in, bool as_utf8, bool as_gbk, Scan& s) {
+  std::string block(kBlock, '\0');
+  std::string start;  // the first bytes, for the byte-order mark
+  for (;;) {
+    long n = in.read(block.data(), block.size());
+    if (n < 0) return false;
+    if (n == 0) break;
+    std::string_view b(block.data(), static_cast<std::size_t>(n));
+    if (start.size() < kBom.size()) start.append(b.substr(0, kBom.size() - start.size()));
+    for (std::size_t i = 0; i < b.size() && !s.beyond_ascii; ++i)
+      s.beyond_ascii = static_cast<unsigned char>(b[i]) >= 0x80;
+    if (as_utf8) s.utf8.feed(b);
+    if (as_gbk) s.gbk.feed(b);
+    // Neither reading holds: both first bad lines are known.
+    if ((!as_utf8 || !s.utf8.ok()) && (!as_gbk || !s.gbk.ok())) break;
+  }
+  s.utf8.finish();
+  s.gbk.finish();
+  s.bom = start == kBom;
+  return true;
+}
+
+// The encoding the file is read in, or the problem with it. `guessed` is set
+// when both readings were possible and differed.
+std::optional<Problem> choose(const Scan& s, std::optional<Encoding> encoding, Encoding& chosen,
+                              std::optional<Encoding>& guessed) {
+  if (encoding == Encoding::gbk) {
+    chosen = Encoding::gbk;
+    if (!s.gbk.ok()) return Problem{Fault::not_gbk, s.gbk.bad_line()};
+    return std::nullopt;
+  }
+  chosen = Encoding::utf8;
+  if (encoding || s.bom) {
+    if (!s.utf8.ok()) return Problem{Fault::not_utf8, s.utf8.bad_line()};
+    return std::nullopt;
+  }
+  if (!s.utf8.ok() && !s.gbk.ok())
+    return Problem{Fault::not_text, std::max(s.utf8.bad_line(), s.gbk.bad_line())};
+  if (!s.utf8.ok()) {
+    chosen = Encoding::gbk;
+  } else if (s.gbk.ok() && s.beyond_ascii) {
     // Valid UTF-8 is seldom GBK text by chance, but short GBK names often are
     // valid UTF-8 (谢梅 reads as "л÷"): when the UTF-8 reading has nothing of
     // Chinese text and the GBK reading nothing else, the file is GBK.
-    const bool utf8 = valid_utf8(bytes);
-    std::string gbk_text;
-    const bool gbk = platform_gbk_to_utf8(bytes, gbk_text);
-    as_gbk = !utf8;
-    if (utf8 && gbk && gbk_text != bytes) {
-      as_gbk = !has_chinese(bytes) && chinese_text(gbk_text);
-      guessed = as_gbk ? Encoding::gbk : Encoding::utf8;
-    }
-    if (as_gbk && gbk) {
-      text = std::move(gbk_text);
-      return std::nullopt;
-    }
+    chosen = !s.utf8.some_chinese() && s.gbk.only_chinese() ? Encoding::gbk : Encoding::utf8;
+    guessed = chosen;
   }
-  if (as_gbk) {
-    if (platform_gbk_to_utf8(bytes, text)) return std::nullopt;
-    if (encoding) return Problem{Fault::not_gbk, first_bad_line(bytes, gbk_line)};
-    return Problem{Fault::not_text, first_bad_line(bytes, [&](std::string_view line) {
-                     return valid_utf8(line) || gbk_line(line);
-                   })};
-  }
-  if (bom) bytes.remove_prefix(kBom.size());
-  if (!valid_utf8(bytes)) return Problem{Fault::not_utf8, first_bad_line(bytes, valid_utf8)};
-  text.assign(bytes);
   return std::nullopt;
 }
+
+// The second pass: the file's text as UTF-8, a block at a time, as
+// CsvReader reads it.
+class TextStream {
+ public:
+  TextStream(CsvInput& in, Encoding encoding, bool bom)
+      : in_(in), encoding_(encoding), skip_(bom ? kBom.size() : 0), block_(kBlock, '\0') {}
+
+  int peek(std::size_t k = 0) {
+    if (pos_ + k < buf_.size()) return static_cast<unsigned char>(buf_[pos_ + k]);
+    return peek_more(k);
+  }
+  void advance(std::size_t k = 1) { pos_ += k; }
+
+  // The text ahead up to the end of its first line (quoted line ends not
+  // counted), or as much of it as kFirstLine bytes hold.
+  std::string_view first_line() {
+    static constexpr std::size_t kFirstLine = 1 << 20;
+    while (!ended_ && buf_.size() - pos_ < kFirstLine && !has_line_end(buffered())) fill();
+    return buffered();
+  }
+  // A read error, or text that no longer converts (the file changed since
+  // the first pass).
+  bool read_failed() const { return read_failed_; }
+  bool not_text() const { return not_text_; }
+  int line() const { return line_; }
+
+ private:
+  std::string_view buffered() const { return std::string_view(buf_).substr(pos_); }
+
+  static bool has_line_end(std::string_view text) {
+    bool quoted = false;
+    for (char c : text) {
+      if (c == '"') quoted = !quoted;
+      if (!quoted && (c == '\n' || c == '\r')) return true;
+    }
+    return false;
+  }
+
+  int peek_more(std::size_t k) {
+    while (pos_ + k >= buf_.size())
+      if (!fill()) return -1;
+    return static_cast<unsigned char>(buf_[pos_ + k]);
+  }
+
+  // Reads one more block onto the text; false at the end.
+  bool fill() {
+    if (ended_) return false;
+    buf_.erase(0, pos_);
+    pos_ = 0;
+    long n = in_.read(block_.data(), block_.size());
+    if (n <= 0) {
+      ended_ = true;
+      read_failed_ = n < 0;
+      not_text_ = !carry_.empty();
+      return false;
+    }
+    work_.assign(carry_).append(block_.data(), static_cast<std::size_t>(n));
+    std::string_view piece(work_);
+    const std::size_t skip = std::min(skip_, piece.size());
+    piece.remove_prefix(skip);
+    skip_ -= skip;
+    const std::size_t whole = whole_characters(piece, encoding_);
+    line_ += static_cast<int>(std::count(piece.begin(), piece.begin() + whole, '\n'));
+    if (encoding_ == Encoding::utf8) {
+      if (!valid_utf8(piece.substr(0, whole))) return stop();
+      buf_.append(piece.substr(0, whole));
+    } else {
+      if (!platform_gbk_to_utf8(piece.substr(0, whole), converted_)) return stop();
+      buf_.append(converted_);
+    }
+    carry_.assign(piece.substr(whole));
+    return true;
+  }
+  bool stop() {
+    ended_ = true;
+    not_text_ = true;
+    return false;
+  }
+
+  CsvInput& in_;
+  Encoding encoding_;
+  std::size_t skip_;   // bytes of the byte-order mark still to skip
+  std::string block_;  // the bytes read
+  std::string carry_;  // the start of a character the next block ends
+  std::string work_;   // carry_ and the block
+  std::string converted_;
+  std::string buf_;  // text, UTF-8; buf_[pos_] is the next byte
+  std::size_t pos_ = 0;
+  int line_ = 1;  // the line where the text read so far ends
+  bool ended_ = false;
+  bool read_failed_ = false;
+  bool not_text_ = false;
+};
 
 // --- The columns ------------------------------------------------------------------
 
@@ -343,32 +539,82 @@ bool fits_columns(float v) {
   return whole <= 99999999999.0 && whole >= -9999999999.0;
 }
 
-std::optional<Problem> import_csv(std::string_view bytes, std::optional<Encoding> encoding,
-                                  Imported& out) {
-  std::string text;
-  out.guessed.reset();
-  if (auto p = decode(bytes, encoding, text, out.guessed)) return p;
-  const char delimiter = find_delimiter(text);
-  CsvTable table = read_csv(text, delimiter);
-  if (table.fault == CsvFault::unclosed_quote)
-    return Problem{Fault::unclosed_quote, table.fault_line, table.fault_column};
-  if (table.fault == CsvFault::text_after_quote)
-    return Problem{Fault::text_after_quote, table.fault_line, table.fault_column};
-  if (table.rows.empty()) return Problem{Fault::no_records};
-  const bool heading = is_heading(table.rows.front(), delimiter != ',');
-  Layout layout;
-  if (auto p = lay_out(table.rows.front(), heading, layout)) return p;
+std::optional<Problem> import_csv(CsvInput& in, std::optional<Encoding> encoding, Imported& out) {
   out.records.clear();
-  out.courses = static_cast<int>(layout.courses.size());
-  for (std::size_t r = heading ? 1 : 0; r < table.rows.size(); ++r) {
-    Student s{};
-    if (auto p = take_row(table.rows[r], layout, delimiter != ',', s)) return p;
-    out.records.push_back(s);
+  out.courses = 0;
+  out.guessed.reset();
+  Scan s;
+  if (!scan(in, encoding != Encoding::gbk, encoding != Encoding::utf8, s))
+    return Problem{Fault::not_read};
+  Encoding chosen = Encoding::utf8;
+  if (auto p = choose(s, encoding, chosen, out.guessed)) return p;
+  if (!in.restart()) return Problem{Fault::not_read};
+  TextStream text(in, chosen, chosen == Encoding::utf8 && s.bom);
+  const char delimiter = find_delimiter(text.first_line());
+  const bool decimal_comma = delimiter != ',';
+  CsvReader<TextStream> reader(text, delimiter);
+  CsvRow row;
+  Layout layout;
+  bool first = true;
+  while (reader.next(row)) {
+    if (first) {
+      first = false;
+      const bool heading = is_heading(row, decimal_comma);
+      if (auto p = lay_out(row, heading, layout)) return p;
+      if (heading) continue;
+    }
+    Student record{};
+    if (auto p = take_row(row, layout, decimal_comma, record)) return p;
+    out.records.add(record);
   }
+  if (text.read_failed()) return Problem{Fault::not_read};
+  if (text.not_text())
+    return Problem{chosen == Encoding::gbk ? Fault::not_gbk : Fault::not_utf8, text.line()};
+  if (reader.fault() == CsvFault::unclosed_quote)
+    return Problem{Fault::unclosed_quote, reader.fault_line(), reader.fault_column()};
+  if (reader.fault() == CsvFault::text_after_quote)
+    return Problem{Fault::text_after_quote, reader.fault_line(), reader.fault_column()};
+  if (first) return Problem{Fault::no_records};
   // A heading alone is the empty class when it has the total or average
   // column that export writes; otherwise a row of words is no class at all.
-  if (out.records.empty() && !layout.total && !layout.average) return Problem{Fault::no_records};
+  if (out.records.size() == 0 && !layout.total && !layout.average)
+    return Problem{Fault::no_records};
+  out.courses = static_cast<int>(layout.courses.size());
   return std::nullopt;
+}
+
+std::optional<Problem> import_csv(std::string_view bytes, std::optional<Encoding> encoding,
+                                  Imported& out) {
+  StringInput in(bytes);
+  return import_csv(in, encoding, out);
+}
+
+void Records::add(const Student& s) {
+  if (size_ % kChunk == 0) chunks_.emplace_back(new Student[kChunk]);
+  Student* slot = &chunks_.back()[size_ % kChunk];
+  *slot = s;
+  slot->next = nullptr;
+  (last_ != nullptr ? last_->next : head_) = slot;
+  last_ = slot;
+  ++size_;
+}
+
+void Records::clear() {
+  chunks_.clear();
+  size_ = 0;
+  head_ = last_ = nullptr;
+}
+
+long StringInput::read(char* data, std::size_t n) {
+  n = std::min(n, bytes_.size() - pos_);
+  std::memcpy(data, bytes_.data() + pos_, n);
+  pos_ += n;
+  return static_cast<long>(n);
+}
+
+bool StringInput::restart() {
+  pos_ = 0;
+  return true;
 }
 
 std::optional<Problem> export_csv(const Student* head, int students, int courses, Encoding encoding,

@@ -5,6 +5,8 @@
 // names, which are GBK as the score file keeps them.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +37,7 @@ enum class Fault {
   score_not_finite,
   too_wide,    // a value whose rounded text passes the file's 12 columns
   no_records,  // no row of data
+  not_read,    // the file could not be read (the command says so itself)
   // exporting a class
   file_name_not_gbk,  // a name in the score file that is not GBK text
   students_negative,  // a student count below 0, which CSV cannot carry
@@ -50,18 +53,61 @@ struct Problem {
   int other = 0;  // scores_differ: the line it differs from; file_name_not_gbk: the record
 };
 
+// CsvInput: the bytes of a CSV file, read from the first byte once per pass.
+class CsvInput {
+ public:
+  virtual ~CsvInput() = default;
+  // read: up to n bytes into data: how many (> 0), 0 at the end, -1 on an error.
+  virtual long read(char* data, std::size_t n) = 0;
+  // restart: back to the first byte; false when that cannot be done.
+  virtual bool restart() = 0;
+};
+
+// StringInput: the bytes of a string, which must outlive it.
+class StringInput : public CsvInput {
+ public:
+  explicit StringInput(std::string_view bytes) : bytes_(bytes) {}
+  long read(char* data, std::size_t n) override;
+  bool restart() override;
+
+ private:
+  std::string_view bytes_;
+  std::size_t pos_ = 0;
+};
+
+// Records: a class as a linked list of records held in blocks, so that a
+// record costs no more than one of the program's own list and nothing is
+// copied as the class grows.
+class Records {
+ public:
+  Student* head() const { return head_; }  // null for none
+  std::size_t size() const { return size_; }
+  void add(const Student& s);  // a copy of s after the last record
+  void clear();
+
+ private:
+  static constexpr std::size_t kChunk = 4096;
+  std::vector<std::unique_ptr<Student[]>> chunks_;
+  std::size_t size_ = 0;
+  Student* head_ = nullptr;
+  Student* last_ = nullptr;
+};
+
 // A CSV file's class, ready for the score file's save.
 struct Imported {
-  std::vector<Student> records;  // `next` unset; `sum` and `aver` as choice 3 sets them
+  Records records;  // `sum` and `aver` as choice 3 sets them
   int courses = 0;
   // Set when the file was both UTF-8 and GBK, read differently, and neither
   // --encoding nor a byte-order mark decided: the reading taken.
   std::optional<Encoding> guessed;
 };
 
-// import_csv: the class in the CSV `bytes`: UTF-8 (a byte-order mark allowed)
-// or GBK, found from the bytes unless `encoding` is given. Returns the first
-// problem in file order, and then `out` is unspecified.
+// import_csv: the class in the CSV file `in`: UTF-8 (a byte-order mark
+// allowed) or GBK, found from the bytes unless `encoding` is given. Reads the
+// file twice (its encoding, then its rows), holding one row at a time.
+// Returns the problem found first (any of the encoding before any other),
+// and then `out` is unspecified; Fault::not_read when `in` fails.
+std::optional<Problem> import_csv(CsvInput& in, std::optional<Encoding> encoding, Imported& out);
 std::optional<Problem> import_csv(std::string_view bytes, std::optional<Encoding> encoding,
                                   Imported& out);
 

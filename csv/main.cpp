@@ -4,8 +4,10 @@
 //   student-csv import [--encoding utf-8|gbk] [-o OUT] IN.csv
 // Exit status 0 on success, 1 on any error, 2 on a usage error; every message
 // goes to standard error, in the encoding the user reads.
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,18 +40,32 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
-// The whole file at `path` into `bytes`; false when it cannot be opened or
-// read (a directory, for one).
-bool read_whole(const std::string& path, std::string& bytes) {
-  int fd = platform_open_for_reading(path.c_str());
-  if (fd < 0) return false;
-  char block[1 << 16];
-  long got;
-  while ((got = platform_read(fd, block, sizeof block)) > 0)
-    bytes.append(block, static_cast<std::size_t>(got));
-  platform_close(fd);
-  return got == 0;
-}
+// A file read from its first byte for each pass of the import.
+class FileInput : public CsvInput {
+ public:
+  explicit FileInput(std::string path) : path_(std::move(path)) {}
+  FileInput(const FileInput&) = delete;
+  FileInput& operator=(const FileInput&) = delete;
+  ~FileInput() override {
+    if (fd_ >= 0) platform_close(fd_);
+  }
+  // open: false when the file cannot be opened (a directory, for one).
+  bool open() {
+    fd_ = platform_open_for_reading(path_.c_str());
+    return fd_ >= 0;
+  }
+  long read(char* data, std::size_t n) override {
+    return fd_ < 0 ? -1 : platform_read(fd_, data, n);
+  }
+  bool restart() override {
+    if (fd_ >= 0) platform_close(fd_);
+    return open();
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
 
 // Whether a save may replace what is at `path`: nothing, or a regular file
 // (or a link to one). A device, a FIFO, a socket or a directory is refused
@@ -177,31 +193,32 @@ int import_command(const Arguments& a) {
   if (a.files.empty()) return usage_error(usage_no_csv_file());
   if (a.files.size() > 1) return usage_error(usage_extra_argument(a.files[1]));
   const std::string& in_file = a.files.front();
-  std::string bytes;
-  if (!read_whole(in_file, bytes)) {
+  FileInput in(in_file);
+  if (!in.open()) {
     say(cannot_read(in_file));
     return kFailed;
   }
   Imported imported;
-  std::optional<Problem> p = import_csv(bytes, a.encoding, imported);
+  std::optional<Problem> p = import_csv(in, a.encoding, imported);
   // Said first: a problem's text is shown in the reading taken.
   if (imported.guessed) say(encoding_taken(in_file, *imported.guessed));
+  if (p && p->fault == Fault::not_read) {
+    say(cannot_read(in_file));
+    return kFailed;
+  }
   if (p) {
     say(describe(in_file, *p));
     return kFailed;
   }
-  // The records linked as a list, for the score file's save.
-  for (std::size_t i = 0; i + 1 < imported.records.size(); ++i)
-    imported.records[i].next = &imported.records[i + 1];
-  if (!imported.records.empty()) imported.records.back().next = nullptr;
   const std::string out = a.output.value_or(kScoreFile);
   if (!replaceable(out)) {
     say(score_file_message(out, ScoreFileFault::not_created, 0));
     return kFailed;
   }
-  ScoreFileFault f =
-      save_score_file(out.c_str(), imported.records.empty() ? nullptr : imported.records.data(),
-                      static_cast<int>(imported.records.size()), imported.courses);
+  // The score file's header holds the count as a 32-bit number.
+  if (imported.records.size() > static_cast<std::size_t>(INT32_MAX)) throw std::bad_alloc();
+  ScoreFileFault f = save_score_file(out.c_str(), imported.records.head(),
+                                     static_cast<int>(imported.records.size()), imported.courses);
   if (f != ScoreFileFault::none) {
     say(score_file_message(out, f, 0));
     return kFailed;

@@ -49,6 +49,8 @@ std::string_view text_of(Fault f) {
       return "数值超出成绩文件的12列";
     case Fault::no_records:
       return "没有学生记录";
+    case Fault::not_read:
+      return "无法读取";
     case Fault::file_name_not_gbk:
       return "的姓名不是GBK文本";  // after the record, see describe
     case Fault::students_negative:
