@@ -74,14 +74,6 @@ Read number(std::string_view text, bool decimal_comma, float& out) {
   return Read::value;
 }
 
-// A value as the program's listing shows it: "%.0f".
-std::string whole_text(float v) {
-  std::string text;
-  Writer w = Writer::to_string(&text);
-  w.put_fixed(v, 0);
-  return text;
-}
-
 bool is_space_byte(unsigned char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
@@ -617,49 +609,157 @@ bool StringInput::restart() {
   return true;
 }
 
-std::optional<Problem> export_csv(const Student* head, int students, int courses, Encoding encoding,
-                                  std::string& out) {
+namespace {
+
+// A score file read a record at a time, as choice 13 reads it: the same
+// fields by the same 12-column rule, the same refusals.
+class ScoreFileRecords {
+ public:
+  explicit ScoreFileRecords(const char* path) : fd_(platform_open_for_reading(path)) {
+    if (fd_ >= 0) in_ = Reader::from_fd(fd_);
+    name_.reserve(kNameSize);
+  }
+  ScoreFileRecords(const ScoreFileRecords&) = delete;
+  ScoreFileRecords& operator=(const ScoreFileRecords&) = delete;
+  ~ScoreFileRecords() {
+    if (fd_ >= 0) platform_close(fd_);
+  }
+
+  // header: the two counts; the load's refusal otherwise.
+  ScoreFileFault header() {
+    if (fd_ < 0) return ScoreFileFault::not_opened;
+    if (read_int(in_, students, 0) != Got::value || read_int(in_, courses, 0) != Got::value)
+      return ScoreFileFault::header;
+    if (courses > kMaxCourses) return ScoreFileFault::too_many_courses;
+    return ScoreFileFault::none;
+  }
+
+  // next: the next record into `s`, or why the load refuses it.
+  ScoreFileFault next(Student& s) {
+    constexpr int kField = 12;
+    auto fault = [](Got g) {
+      return g == Got::end ? ScoreFileFault::ended : ScoreFileFault::bad_field;
+    };
+    s = Student{};
+    if (Got g = read_int(in_, s.num, kField); g != Got::value) return fault(g);
+    std::size_t length = 0;
+    if (Got g = read_word(in_, name_, length, kField, sizeof s.name); g != Got::value)
+      return fault(g);
+    if (length >= sizeof s.name || name_.find('\0') != std::string::npos)
+      return ScoreFileFault::long_name;
+    name_.copy(s.name, length);
+    for (int j = 0; j < courses; ++j)
+      if (Got g = read_float(in_, s.score[j], kField, true); g != Got::value) return fault(g);
+    if (Got g = read_float(in_, s.sum, kField, true); g != Got::value) return fault(g);
+    if (Got g = read_float(in_, s.aver, kField, true); g != Got::value) return fault(g);
+    return ScoreFileFault::none;
+  }
+
+  std::int32_t students = 0;
+  std::int32_t courses = 0;
+
+ private:
+  int fd_;
+  Reader in_ = Reader::from_string("");
+  std::string name_;
+};
+
+bool ascii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// The name of a record as its CSV cell holds it, in `out`; false when it is
+// not GBK text, which no CSV file can carry back.
+bool name_cell(const Student& s, Encoding encoding, std::string& out) {
+  std::string_view name(s.name, strnlen(s.name, sizeof s.name));
   out.clear();
+  // A name beginning with = + - @ would be run as a formula by a
+  // spreadsheet (OWASP's CSV injection); an apostrophe keeps it text, and
+  // one already there is doubled so that import can remove exactly one.
+  if (!name.empty() && std::string_view("=+-@'").find(name.front()) != std::string_view::npos)
+    out += kFormulaGuard;
+  if (ascii(name)) {
+    out += name;
+    return true;
+  }
+  std::string utf8;
+  if (!platform_gbk_to_utf8(name, utf8)) return false;
+  out += encoding == Encoding::utf8 ? std::string_view(utf8) : name;
+  return true;
+}
+
+void put_value(Writer& w, float v) {
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  w.put(ec == std::errc() ? std::string_view(buf, static_cast<std::size_t>(end - buf))
+                          : std::string_view("nan"));  // 64 characters hold every float
+}
+
+void put_row(Writer& w, const Student& s, int courses, std::string_view name) {
+  w.put_int(s.num);
+  w.put(',');
+  w.put(csv_cell(name));
+  const int used = std::min(courses, kMaxCourses);
+  // The total and average the listing shows after choice 3, never the
+  // file's own: those were rounded when saved, or never computed.
+  float sum = 0;
+  for (int j = 0; j < used; ++j) {
+    w.put(',');
+    put_value(w, s.score[j]);
+    sum += s.score[j];
+  }
+  w.put(',');
+  w.put_fixed(sum, 0);
+  w.put(',');
+  w.put_fixed(sum / static_cast<float>(courses), 0);
+  w.put("\r\n");
+}
+
+}  // namespace
+
+ScoreFileFault check_export(const char* path, std::optional<Problem>& problem) {
+  problem.reset();
+  ScoreFileRecords file(path);
+  if (ScoreFileFault f = file.header(); f != ScoreFileFault::none) return f;
+  Student s;
+  std::string name;
+  for (std::int32_t i = 0; i < file.students; ++i) {
+    if (ScoreFileFault f = file.next(s); f != ScoreFileFault::none) return f;
+    if (!problem && !name_cell(s, Encoding::utf8, name))
+      problem = Problem{Fault::file_name_not_gbk, 0, 0, std::nullopt, i + 1};
+  }
   // CSV has no place for a negative count, which the program keeps as an
   // empty class or records without scores.
-  if (students < 0) return Problem{Fault::students_negative, 1};
-  if (courses < 0) return Problem{Fault::courses_negative, 1};
+  if (file.students < 0) problem = Problem{Fault::students_negative, 1};
+  if (file.courses < 0) problem = Problem{Fault::courses_negative, 1};
+  return ScoreFileFault::none;
+}
+
+bool write_export(const char* path, Encoding encoding, Writer& out) {
+  ScoreFileRecords file(path);
+  if (file.header() != ScoreFileFault::none || file.students < 0 || file.courses < 0) return false;
   std::vector<std::string> cells = {"学号", "姓名"};
-  for (int j = 1; j <= courses; ++j) cells.push_back(std::string("课程").append(std::to_string(j)));
+  for (int j = 1; j <= file.courses; ++j)
+    cells.push_back(std::string("课程").append(std::to_string(j)));
   cells.push_back("总分");
   cells.push_back("平均分");
   std::string heading;
   put_csv_row(heading, cells);
   if (encoding == Encoding::utf8) {
-    out = std::string(kBom) + heading;
+    out.put(kBom);
+    out.put(heading);
   } else {
-    platform_utf8_to_gbk(heading, out);  // cannot fail: every character of it is GBK
+    std::string gbk;
+    platform_utf8_to_gbk(heading, gbk);  // cannot fail: every character of it is GBK
+    out.put(gbk);
   }
-  const Student* s = head;
-  for (int i = 0; i < students && s != nullptr; ++i, s = s->next) {
-    cells.clear();
-    cells.push_back(std::to_string(s->num));
-    std::string_view name(s->name, strnlen(s->name, sizeof s->name));
-    std::string name_text(name);
-    // Import takes text only, so a name that is not GBK cannot come back.
-    if (!platform_gbk_to_utf8(name, name_text))
-      return Problem{Fault::file_name_not_gbk, 0, 0, std::nullopt, i + 1};
-    if (encoding == Encoding::gbk) name_text.assign(name);
-    // A name beginning with = + - @ would be run as a formula by a
-    // spreadsheet (OWASP's CSV injection); an apostrophe keeps it text, and
-    // one already there is doubled so that import can remove exactly one.
-    if (!name_text.empty() &&
-        std::string_view("=+-@'").find(name_text.front()) != std::string_view::npos)
-      name_text.insert(name_text.begin(), kFormulaGuard);
-    cells.push_back(name_text);
-    for (int j = 0; j < courses && j < kMaxCourses; ++j) cells.push_back(value_text(s->score[j]));
-    // The total and average the listing shows after choice 3, never the
-    // file's own: those were rounded when saved, or never computed.
-    float sum = 0;
-    for (int j = 0; j < courses && j < kMaxCourses; ++j) sum += s->score[j];
-    cells.push_back(whole_text(sum));
-    cells.push_back(whole_text(sum / static_cast<float>(courses)));
-    put_csv_row(out, cells);
+  Student s;
+  std::string name;
+  for (std::int32_t i = 0; i < file.students; ++i) {
+    if (file.next(s) != ScoreFileFault::none || !name_cell(s, encoding, name)) return false;
+    put_row(out, s, file.courses, name);
   }
-  return std::nullopt;
+  return true;
 }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console.h"
 #include "student.h"
 
 enum class Encoding { utf8, gbk };
@@ -111,12 +112,20 @@ std::optional<Problem> import_csv(CsvInput& in, std::optional<Encoding> encoding
 std::optional<Problem> import_csv(std::string_view bytes, std::optional<Encoding> encoding,
                                   Imported& out);
 
-// export_csv: the class of `students` records from `head` as CSV in `out`:
-// a heading row, then one row per record with its number, name, scores, and
-// the total and average that choice 3 would show. UTF-8 with a byte-order mark, or GBK without one.
-// Fails only on a name that is not GBK text.
-std::optional<Problem> export_csv(const Student* head, int students, int courses, Encoding encoding,
-                                  std::string& out);
+// Export reads the score file twice, a record at a time, holding none of
+// the class: once to check it, once to write it.
+//
+// check_export: whether the score file at `path` loads as choice 13 loads
+// it (none, or the load's refusal; the line of a refusal is
+// load_score_file's to tell) and, when it does, whether CSV can carry it:
+// `problem` is set for a name that is not GBK text or a negative count.
+ScoreFileFault check_export(const char* path, std::optional<Problem>& problem);
+
+// write_export: the file that check_export passed as CSV into `out`: a
+// heading row, then one row per record with its number, name, scores, and
+// the total and average that choice 3 would show. UTF-8 with a byte-order
+// mark, or GBK without one. False when the file no longer reads as it did.
+bool write_export(const char* path, Encoding encoding, Writer& out);
 
 // --- Pieces, for the tests ---------------------------------------------------
 

@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "console.h"
 #include "convert.h"
 #include "messages.h"
 #include "platform.h"
@@ -77,15 +78,23 @@ bool replaceable(const std::string& path) {
          st.type() == std::filesystem::file_type::regular;
 }
 
-// `bytes` saved at `path` as the program saves its score file: a new file
-// beside it, whole on disk before it takes the old one's place; on any
-// failure the old file stays and the new one is removed.
-ScoreFileFault save_whole(const std::string& path, std::string_view bytes) {
+// The CSV of the score file `file` saved at `path` as the program saves its
+// score file: a new file beside it, whole on disk before it takes the old
+// one's place; on any failure the old file stays and the new one is removed.
+ScoreFileFault save_export(const std::string& file, Encoding encoding, const std::string& path) {
   if (!replaceable(path)) return ScoreFileFault::not_created;
   int fd = platform_create_temporary(path.c_str());
   if (fd < 0) return ScoreFileFault::not_created;
-  platform_binary_output(fd);  // CSV has its own CR LF line ends
-  bool whole = write_all(fd, bytes) && platform_flush_to_disk(fd);
+  bool whole = false;
+  try {
+    platform_binary_output(fd);  // CSV has its own CR LF line ends
+    Writer out = Writer::to_fd(fd);
+    whole = write_export(file.c_str(), encoding, out) && out.flush() && platform_flush_to_disk(fd);
+  } catch (...) {
+    platform_close(fd);
+    platform_remove_temporary();
+    throw;
+  }
   whole = platform_close(fd) && whole;
   if (!whole || !platform_put_in_place(path.c_str())) {
     platform_remove_temporary();
@@ -160,29 +169,39 @@ int parse(const std::vector<std::string>& args, Arguments& a) {
 int export_command(const Arguments& a) {
   if (a.files.size() > 1) return usage_error(usage_extra_argument(a.files[1]));
   const std::string file = a.files.empty() ? kScoreFile : a.files.front();
-  ScoreFileClass loaded;
-  int line = 0;
-  if (ScoreFileFault f = load_score_file(file.c_str(), loaded, line); f != ScoreFileFault::none) {
+  const Encoding encoding = a.encoding.value_or(Encoding::utf8);
+  // Checked whole first, so that nothing is written for a file refused.
+  std::optional<Problem> problem;
+  if (ScoreFileFault f = check_export(file.c_str(), problem); f != ScoreFileFault::none) {
+    // The load's own reading tells the line where the file stopped holding
+    // what it must.
+    ScoreFileClass loaded;
+    int line = 0;
+    if (ScoreFileFault again = load_score_file(file.c_str(), loaded, line);
+        again != ScoreFileFault::none)
+      f = again;
+    Freelist(loaded.head);
     say(score_file_message(file, f, line));
     return kFailed;
   }
-  std::string csv;
-  std::optional<Problem> problem = export_csv(loaded.head, loaded.students, loaded.courses,
-                                              a.encoding.value_or(Encoding::utf8), csv);
-  Freelist(loaded.head);
   if (problem) {
     say(describe(file, *problem));
     return kFailed;
   }
   if (!a.output) {
     platform_binary_output(1);
-    if (!write_all(1, csv)) {
+    Writer out = Writer::to_fd(1);
+    if (!write_export(file.c_str(), encoding, out)) {
+      say(cannot_read(file));
+      return kFailed;
+    }
+    if (!out.flush()) {
       say(cannot_write(standard_output_name()));
       return kFailed;
     }
     return 0;
   }
-  if (ScoreFileFault f = save_whole(*a.output, csv); f != ScoreFileFault::none) {
+  if (ScoreFileFault f = save_export(file, encoding, *a.output); f != ScoreFileFault::none) {
     say(score_file_message(*a.output, f, 0));
     return kFailed;
   }
