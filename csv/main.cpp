@@ -245,10 +245,7 @@ int import_command(const Arguments& a) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  PlatformSession session;
+int run(int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (args.empty()) return usage_error(usage_no_command());
   const std::string command = args.front();
@@ -265,4 +262,21 @@ int main(int argc, char** argv) {
   Arguments a;
   if (int status = parse({args.begin() + 1, args.end()}, a)) return status;
   return command == "export" ? export_command(a) : import_command(a);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  PlatformSession session;
+  // Made before anything else, so that running out of memory can still be
+  // said. What was being built is released as the exception leaves it, and
+  // a save in progress removes its new file: nothing is written.
+  const std::string no_memory =
+      in_encoding(score_file_message("", ScoreFileFault::no_memory, 0) + "\n", message_encoding());
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    write_all(2, no_memory);
+    return kFailed;
+  }
 }

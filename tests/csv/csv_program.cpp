@@ -47,6 +47,8 @@ std::optional<std::string> memory_cap_unavailable() {
   return "AddressSanitizer reserves more address space than any cap allows";
 #else
   if (csv_windows_build()) return "wine cannot start under a cap on address space";
+  if (const char* runner = std::getenv("STUDENT_TEST_RUNNER"); runner && *runner)
+    return std::string("the runner (") + runner + ") cannot start under a cap on address space";
   return std::nullopt;
 #endif
 }
