@@ -664,6 +664,55 @@ class ScoreFileRecords {
   std::string name_;
 };
 
+// GBK names to UTF-8 a character at a time, each character converted by the
+// platform once and then remembered: a class of a million Chinese names
+// holds a few thousand characters, and a conversion per name would cost as
+// much as the rest of the export.
+class GbkNames {
+ public:
+  // convert: `name` appended to *out (when given) as UTF-8; false, with *out
+  // unspecified, when it is not GBK text.
+  bool convert(std::string_view name, std::string* out) {
+    for (std::size_t i = 0; i < name.size();) {
+      const unsigned char c = static_cast<unsigned char>(name[i]);
+      if (c < 0x80) {
+        if (out) *out += static_cast<char>(c);
+        ++i;
+        continue;
+      }
+      // A lead byte takes the next one with it, as a GBK decoder reads.
+      const std::size_t n = c == 0x80 || c == 0xFF || i + 1 == name.size() ? 1 : 2;
+      const std::uint16_t code =
+          static_cast<std::uint16_t>(n == 1 ? c : c << 8 | static_cast<unsigned char>(name[i + 1]));
+      const std::string& text = character(code, name.substr(i, n));
+      if (text.empty()) return false;
+      if (out) *out += text;
+      i += n;
+    }
+    return true;
+  }
+
+ private:
+  // The UTF-8 of one character, empty when it is not GBK.
+  const std::string& character(std::uint16_t code, std::string_view bytes) {
+    if (known_.empty()) known_.resize(1 << 16);
+    Known& k = known_[code];
+    if (!k.looked_up) {
+      k.looked_up = true;
+      if (!platform_gbk_to_utf8(bytes, k.utf8)) k.utf8.clear();
+    }
+    return k.utf8;
+  }
+
+  struct Known {
+    bool looked_up = false;
+    std::string utf8;
+  };
+  std::vector<Known> known_;
+};
+
+GbkNames names_in_utf8;
+
 bool ascii(std::string_view text) {
   for (char c : text)
     if (static_cast<unsigned char>(c) >= 0x80) return false;
@@ -684,10 +733,11 @@ bool name_cell(const Student& s, Encoding encoding, std::string& out) {
     out += name;
     return true;
   }
-  std::string utf8;
-  if (!platform_gbk_to_utf8(name, utf8)) return false;
-  out += encoding == Encoding::utf8 ? std::string_view(utf8) : name;
-  return true;
+  if (encoding == Encoding::gbk) {
+    out += name;
+    return names_in_utf8.convert(name, nullptr);
+  }
+  return names_in_utf8.convert(name, &out);
 }
 
 void put_value(Writer& w, float v) {
