@@ -144,12 +144,13 @@ int main(int argc, char** argv) {
   std::printf("  %-22s %9s %11s %11s %9s %8s\n", "", "N", "wall", "cpu", "peak MB", "x prog");
   std::vector<std::string> missed;
   std::vector<long> export_peaks;
-  // The peak of importing one record: the command's own size.
+  // The peak of importing one record: the command's own size and its
+  // tables of characters.
   long import_base_kb = 0;
   {
     const fs::path one = dir / "one";
     fs::create_directories(one);
-    write_text(one / "class.csv", "1,A,5\n");
+    write_text(one / "class.csv", "1,\xD5\xC5\xC8\xFD,5\n");  // 张三 in GBK, as the classes have
     import_base_kb =
         fastest(runs, {STUDENT_CSV, "import", "-o", "again.txt", "class.csv"}, one, nothing)
             .peak_kb;

@@ -416,6 +416,59 @@ std::optional<Problem> lay_out(const CsvRow& first, bool heading, Layout& layout
 
 // --- One row ----------------------------------------------------------------------
 
+// UTF-8 names to GBK a character at a time, each character converted by the
+// platform once and then remembered (see GbkNames, the other way).
+class Utf8Names {
+ public:
+  // convert: `name`, valid UTF-8, as GBK in `out`; false when GBK cannot
+  // hold one of its characters.
+  bool convert(std::string_view name, std::string& out) {
+    out.clear();
+    for (std::size_t i = 0; i < name.size();) {
+      const std::size_t start = i;
+      const std::uint32_t cp = next_code_point(name, i);
+      if (cp < 0x80) {
+        out += static_cast<char>(cp);
+        continue;
+      }
+      const std::string_view bytes = name.substr(start, i - start);
+      if (cp >= kKnown) {
+        std::string gbk;
+        if (!platform_utf8_to_gbk(bytes, gbk)) return false;
+        out += gbk;
+        continue;
+      }
+      if (known_.empty()) known_.resize(kKnown);
+      Known& k = known_[cp];
+      if (k.length == 0) k = look_up(bytes);
+      if (k.length == kNone) return false;
+      out.append(k.bytes, k.length);
+    }
+    return true;
+  }
+
+ private:
+  static constexpr std::uint32_t kKnown = 0x10000;  // GBK holds nothing beyond
+  static constexpr std::uint8_t kNone = 0xFF;
+  struct Known {
+    std::uint8_t length = 0;  // 0: not looked up yet; kNone: GBK has none
+    char bytes[2] = {};
+  };
+  static Known look_up(std::string_view utf8) {
+    std::string gbk;
+    Known k;
+    k.length = kNone;
+    if (platform_utf8_to_gbk(utf8, gbk) && gbk.size() <= sizeof k.bytes) {
+      k.length = static_cast<std::uint8_t>(gbk.size());
+      gbk.copy(k.bytes, gbk.size());
+    }
+    return k;
+  }
+  std::vector<Known> known_;  // by code point
+};
+
+Utf8Names names_in_gbk;
+
 std::optional<Problem> take_name(const CsvRow& row, Student& s) {
   std::string_view name = row.cells[1];
   auto problem = [&](Fault f) { return Problem{f, row.line, 2, row.cells[1]}; };
@@ -426,7 +479,7 @@ std::optional<Problem> take_name(const CsvRow& row, Student& s) {
   for (unsigned char c : name)
     if (is_space_byte(c)) return problem(Fault::name_space);
   std::string bytes;
-  if (!platform_utf8_to_gbk(name, bytes)) return problem(Fault::name_not_gbk);
+  if (!names_in_gbk.convert(name, bytes)) return problem(Fault::name_not_gbk);
   if (bytes.size() > kMaxNameBytes) return problem(Fault::name_too_long);
   std::memset(s.name, 0, sizeof s.name);
   bytes.copy(s.name, bytes.size());
@@ -684,31 +737,33 @@ class GbkNames {
       const std::size_t n = c == 0x80 || c == 0xFF || i + 1 == name.size() ? 1 : 2;
       const std::uint16_t code =
           static_cast<std::uint16_t>(n == 1 ? c : c << 8 | static_cast<unsigned char>(name[i + 1]));
-      const std::string& text = character(code, name.substr(i, n));
-      if (text.empty()) return false;
-      if (out) *out += text;
+      if (known_.empty()) known_.resize(1 << 16);
+      Known& k = known_[code];
+      if (k.length == 0) k = look_up(name.substr(i, n));
+      if (k.length == kNone) return false;
+      if (out) out->append(k.bytes, k.length);
       i += n;
     }
     return true;
   }
 
  private:
-  // The UTF-8 of one character, empty when it is not GBK.
-  const std::string& character(std::uint16_t code, std::string_view bytes) {
-    if (known_.empty()) known_.resize(1 << 16);
-    Known& k = known_[code];
-    if (!k.looked_up) {
-      k.looked_up = true;
-      if (!platform_gbk_to_utf8(bytes, k.utf8)) k.utf8.clear();
-    }
-    return k.utf8;
-  }
-
+  static constexpr std::uint8_t kNone = 0xFF;
   struct Known {
-    bool looked_up = false;
-    std::string utf8;
+    std::uint8_t length = 0;  // 0: not looked up yet; kNone: not GBK
+    char bytes[3] = {};       // every GBK character is in the 16-bit plane
   };
-  std::vector<Known> known_;
+  static Known look_up(std::string_view gbk) {
+    std::string utf8;
+    Known k;
+    k.length = kNone;
+    if (platform_gbk_to_utf8(gbk, utf8) && !utf8.empty() && utf8.size() <= sizeof k.bytes) {
+      k.length = static_cast<std::uint8_t>(utf8.size());
+      utf8.copy(k.bytes, utf8.size());
+    }
+    return k;
+  }
+  std::vector<Known> known_;  // by the character's one or two bytes
 };
 
 GbkNames names_in_utf8;
