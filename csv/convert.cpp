@@ -476,8 +476,11 @@ std::optional<Problem> take_name(const CsvRow& row, Student& s) {
   if (!name.empty() && name.front() == kFormulaGuard) name.remove_prefix(1);
   if (name.empty()) return Problem{Fault::name_empty, row.line, 2};
   // Other control bytes the score file keeps in a name, and so must this.
-  for (unsigned char c : name)
+  for (unsigned char c : name) {
     if (is_space_byte(c)) return problem(Fault::name_space);
+    // A zero byte would end the name in the record; the score file has none.
+    if (c == 0) return problem(Fault::name_zero_byte);
+  }
   std::string bytes;
   if (!names_in_gbk.convert(name, bytes)) return problem(Fault::name_not_gbk);
   if (bytes.size() > kMaxNameBytes) return problem(Fault::name_too_long);

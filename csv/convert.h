@@ -31,9 +31,10 @@ enum class Fault {
   scores_differ,     // a row with another number of cells than the first
   bad_number,        // not a whole 32-bit number
   name_empty,
-  name_space,     // white space inside a name
-  name_not_gbk,   // a character GBK cannot hold
-  name_too_long,  // more than 11 bytes in GBK
+  name_space,      // white space inside a name
+  name_zero_byte,  // a zero byte inside a name
+  name_not_gbk,    // a character GBK cannot hold
+  name_too_long,   // more than 11 bytes in GBK
   score_not_number,
   score_not_finite,
   too_wide,    // a value whose rounded text passes the file's 12 columns

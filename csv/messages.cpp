@@ -37,6 +37,8 @@ std::string_view text_of(Fault f) {
       return "姓名为空";
     case Fault::name_space:
       return "姓名含有空白";
+    case Fault::name_zero_byte:
+      return "姓名含有零字节";
     case Fault::name_not_gbk:
       return "姓名含有GBK无法表示的字符";
     case Fault::name_too_long:

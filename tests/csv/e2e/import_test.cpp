@@ -317,6 +317,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"NameWithSpace", "1,\"Li Xiao\",5\n", "class.csv:1:2: 姓名含有空白: \"Li Xiao\"\n"},
         BadCase{"NameWithLineEnd", "1,\"Li\nXiao\",5\n",
                 "class.csv:1:2: 姓名含有空白: \"Li\\x0AXiao\"\n"},
+        BadCase{"NameWithAZeroByte", std::string("1,A\0B,5\n", 8),
+                "class.csv:1:2: 姓名含有零字节: \"A\\x00B\"\n"},
         BadCase{"NameTooLong", "1,abcdefghijkl,5\n",
                 "class.csv:1:2: 姓名超过11字节(GBK): \"abcdefghijkl\"\n"},
         BadCase{"NameOfSixChineseCharacters", "1,一二三四五六,5\n",
