@@ -44,6 +44,8 @@ class RefusesTheOutput : public ::testing::TestWithParam<OutputCase> {};
 // Nothing at the path is touched, nothing is left beside it.
 TEST_P(RefusesTheOutput, AndWritesNothing) {
   const OutputCase& c = GetParam();
+  if (csv_windows_build() && c.args[2] != "no/such/dir/x.csv")
+    GTEST_SKIP() << "Windows build: wine shows FIFOs and devices as its own kinds of file";
   TempDir dir;
   write_file(dir.file("student.txt"), kOldScoreFile);
   write_file(dir.file("class.csv"), csv_of(2));
