@@ -110,17 +110,17 @@ bool has_chinese(std::string_view text) {
   return false;
 }
 
-// The first line (from 1) of `text` that `fits` refuses.
+// The first line (from 1) of `text` that `fits` refuses; the last line when
+// each passes alone (the text fails only as a whole).
 template <typename Fits>
 int first_bad_line(std::string_view text, Fits fits) {
   int line = 1;
-  for (std::size_t start = 0; start <= text.size(); ++line) {
+  for (std::size_t start = 0;; ++line) {
     std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
-    if (!fits(text.substr(start, end - start))) return line;
+    if (!fits(text.substr(start, end - start)) || end == text.size()) return line;
     start = end + 1;
   }
-  return line;
 }
 
 constexpr std::size_t kBlock = 1 << 16;  // bytes read at a time
@@ -130,9 +130,11 @@ constexpr std::size_t kBlock = 1 << 16;  // bytes read at a time
 std::size_t whole_characters(std::string_view bytes, Encoding encoding) {
   const std::size_t n = bytes.size();
   if (encoding == Encoding::gbk) {
+    // 0x80 and 0xFF lead nothing: each stands alone, as GbkNames reads them.
     std::size_t i = 0;
     while (i < n) {
-      if (static_cast<unsigned char>(bytes[i]) < 0x80)
+      const unsigned char c = static_cast<unsigned char>(bytes[i]);
+      if (c < 0x81 || c == 0xFF)
         ++i;
       else if (i + 1 < n)
         i += 2;
