@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -15,7 +16,6 @@
 #include <sstream>
 #include <thread>
 
-#include "gbk.h"
 
 namespace fs = std::filesystem;
 
@@ -76,7 +76,9 @@ CsvOutcome run_csv(const TempDir& dir, const std::vector<std::string>& args,
     dup2(err, 2);
     setenv("LC_ALL", "C.UTF-8", 1);
     if (limits.file_size_limit) {
-      signal(SIGXFSZ, SIG_DFL);
+      // Native, the command must ignore it itself; wine's own process would
+      // die of it before the Windows build ever saw a failed write.
+      signal(SIGXFSZ, csv_windows_build() ? SIG_IGN : SIG_DFL);
       rlim_t bytes = static_cast<rlim_t>(*limits.file_size_limit);
       rlimit limit{bytes, bytes};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
@@ -118,18 +120,30 @@ CsvOutcome run_csv(const TempDir& dir, const std::vector<std::string>& args,
 
 std::string message(const std::string& utf8) {
   if (!csv_windows_build()) return utf8;
-  // GBK holds nothing beyond the 16-bit plane (the 4-byte UTF-8 sequences):
-  // the command shows such a character as "?".
-  std::string held;
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    if ((static_cast<unsigned char>(utf8[i]) & 0xF8) == 0xF0) {
-      held += '?';
-      i += 3;
-    } else {
-      held += utf8[i];
-    }
+  // The command shows a character GBK cannot hold as "?".
+  std::string out;
+  iconv_t cd = iconv_open("GBK", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    ADD_FAILURE() << "no iconv from UTF-8 to GBK";
+    return utf8;
   }
-  return gbk(held);
+  for (std::size_t i = 0; i < utf8.size();) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    const std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    std::string piece = utf8.substr(i, n);
+    char buf[8];
+    char* src = piece.data();
+    std::size_t src_left = piece.size();
+    char* dst = buf;
+    std::size_t dst_left = sizeof buf;
+    if (iconv(cd, &src, &src_left, &dst, &dst_left) == static_cast<std::size_t>(-1))
+      out += '?';
+    else
+      out.append(buf, static_cast<std::size_t>(dst - buf));
+    i += n;
+  }
+  iconv_close(cd);
+  return out;
 }
 
 std::vector<std::string> entries(const TempDir& dir) {

@@ -304,8 +304,8 @@ INSTANTIATE_TEST_SUITE_P(
         // first cells hold.
         BadCase{"FirstRowWithATypoIsData", "10l,Wang,85,90\n11,Li,70,80\n12,Ma,60,50\n",
                 "class.csv:1:1: 学号不是32位整数: \"10l\"\n"},
-        BadCase{"FirstRowWithOneScoreIsData", "学号,姓名,语文,90\n1,A,5,6\n",
-                "class.csv:1:1: 学号不是32位整数: \"学号\"\n"},
+        BadCase{"FirstRowWithOneScoreIsData", "Number,Name,Math,90\n1,A,5,6\n",
+                "class.csv:1:1: 学号不是32位整数: \"Number\"\n"},
         BadCase{"FirstRowWithABadScoreIsData", "1,Wang,8x5,90\n2,Li,70,80\n",
                 "class.csv:1:3: 成绩不是数字: \"8x5\"\n"},
         BadCase{"FirstRowWithAnEmptyNameIsData", "1;;85,5\n", "class.csv:1:2: 姓名为空\n"},
