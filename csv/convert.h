@@ -20,7 +20,7 @@ enum class Encoding { utf8, gbk };
 // Everything the command can report; the texts are in messages.cpp.
 enum class Fault {
   // reading a CSV file
-  not_utf8,          // --encoding utf-8, and the line is not UTF-8
+  not_utf8,          // --encoding utf-8 or a byte-order mark, and the line is not UTF-8
   not_gbk,           // --encoding gbk, and the line is not GBK
   not_text,          // neither UTF-8 nor GBK
   unclosed_quote,    // a quoted cell never ends
