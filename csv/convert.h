@@ -5,11 +5,14 @@
 // names, which are GBK as the score file keeps them.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "console.h"
 #include "student.h"
 
 enum class Encoding { utf8, gbk };
@@ -17,7 +20,7 @@ enum class Encoding { utf8, gbk };
 // Everything the command can report; the texts are in messages.cpp.
 enum class Fault {
   // reading a CSV file
-  not_utf8,          // --encoding utf-8, and the line is not UTF-8
+  not_utf8,          // --encoding utf-8 or a byte-order mark, and the line is not UTF-8
   not_gbk,           // --encoding gbk, and the line is not GBK
   not_text,          // neither UTF-8 nor GBK
   unclosed_quote,    // a quoted cell never ends
@@ -28,17 +31,19 @@ enum class Fault {
   scores_differ,     // a row with another number of cells than the first
   bad_number,        // not a whole 32-bit number
   name_empty,
-  name_space,     // white space inside a name
-  name_control,   // a control character inside a name
-  name_not_gbk,   // a character GBK cannot hold
-  name_too_long,  // more than 11 bytes in GBK
+  name_space,      // white space inside a name
+  name_zero_byte,  // a zero byte inside a name
+  name_not_gbk,    // a character GBK cannot hold
+  name_too_long,   // more than 11 bytes in GBK
   score_not_number,
   score_not_finite,
-  total_not_number,
   too_wide,    // a value whose rounded text passes the file's 12 columns
   no_records,  // no row of data
+  not_read,    // the file could not be read (the command says so itself)
   // exporting a class
   file_name_not_gbk,  // a name in the score file that is not GBK text
+  students_negative,  // a student count below 0, which CSV cannot carry
+  courses_negative,   // a course count below 0, which CSV cannot carry
 };
 
 // One thing wrong, and where. `line` and `column` count from 1; 0 is none.
@@ -50,29 +55,88 @@ struct Problem {
   int other = 0;  // scores_differ: the line it differs from; file_name_not_gbk: the record
 };
 
-// A CSV file's class, ready for the score file's save.
-struct Imported {
-  std::vector<Student> records;  // `next` unset; `aver` 0 (saving computes it)
-  int courses = 0;
+// CsvInput: the bytes of a CSV file, read from the first byte once per pass.
+class CsvInput {
+ public:
+  virtual ~CsvInput() = default;
+  // read: up to n bytes into data: how many (> 0), 0 at the end, -1 on an error.
+  virtual long read(char* data, std::size_t n) = 0;
+  // restart: back to the first byte; false when that cannot be done.
+  virtual bool restart() = 0;
 };
 
-// import_csv: the class in the CSV `bytes`: UTF-8 (a byte-order mark allowed)
-// or GBK, found from the bytes unless `encoding` is given. Returns the first
-// problem in file order, and then `out` is unspecified.
+// StringInput: the bytes of a string, which must outlive it.
+class StringInput : public CsvInput {
+ public:
+  explicit StringInput(std::string_view bytes) : bytes_(bytes) {}
+  long read(char* data, std::size_t n) override;
+  bool restart() override;
+
+ private:
+  std::string_view bytes_;
+  std::size_t pos_ = 0;
+};
+
+// Records: a class as a linked list of records held in blocks, so that a
+// record costs no more than one of the program's own list and nothing is
+// copied as the class grows.
+class Records {
+ public:
+  Student* head() const { return head_; }  // null for none
+  std::size_t size() const { return size_; }
+  void add(const Student& s);  // a copy of s after the last record
+  void clear();
+
+ private:
+  static constexpr std::size_t kChunk = 4096;
+  std::vector<std::unique_ptr<Student[]>> chunks_;
+  std::size_t size_ = 0;
+  Student* head_ = nullptr;
+  Student* last_ = nullptr;
+};
+
+// A CSV file's class, ready for the score file's save.
+struct Imported {
+  Records records;  // `sum` and `aver` as choice 3 sets them
+  int courses = 0;
+  // Set when the file was both UTF-8 and GBK, read differently, and neither
+  // --encoding nor a byte-order mark decided: the reading taken.
+  std::optional<Encoding> guessed;
+};
+
+// import_csv: the class in the CSV file `in`: UTF-8 (a byte-order mark
+// allowed) or GBK, found from the bytes unless `encoding` is given. Reads the
+// file twice (its encoding, then its rows), holding one row at a time.
+// Returns the problem found first (any of the encoding before any other),
+// and then `out` is unspecified; Fault::not_read when `in` fails.
+std::optional<Problem> import_csv(CsvInput& in, std::optional<Encoding> encoding, Imported& out);
 std::optional<Problem> import_csv(std::string_view bytes, std::optional<Encoding> encoding,
                                   Imported& out);
 
-// export_csv: the class of `students` records from `head` as CSV in `out`:
-// a heading row, then one row per record with its number, name, scores, total
-// and average as loaded. UTF-8 with a byte-order mark, or GBK without one.
-// Fails only on a name that is not GBK text.
-std::optional<Problem> export_csv(const Student* head, int students, int courses, Encoding encoding,
-                                  std::string& out);
+// Export reads the score file twice, a record at a time, holding none of
+// the class: once to check it, once to write it.
+//
+// check_export: whether the score file at `path` loads as choice 13 loads
+// it (none, or the load's refusal; the line of a refusal is
+// load_score_file's to tell) and, when it does, whether CSV can carry it:
+// `problem` is set for a name that is not GBK text or a negative count.
+ScoreFileFault check_export(const char* path, std::optional<Problem>& problem);
+
+// write_export: the file that check_export passed as CSV into `out`: a
+// heading row, then one row per record with its number, name, scores, and
+// the total and average that choice 3 would show. UTF-8 with a byte-order
+// mark, or GBK without one. False when the file no longer reads as it did.
+bool write_export(const char* path, Encoding encoding, Writer& out);
 
 // --- Pieces, for the tests ---------------------------------------------------
 
 // valid_utf8: whether `text` is UTF-8 (no overlong forms, no surrogates).
 bool valid_utf8(std::string_view text);
+
+// chinese_text: whether `utf8` (valid UTF-8) holds only ASCII and characters
+// of the ranges Chinese text uses: CJK ideographs, CJK and full-width
+// punctuation, and the few general punctuation marks Chinese text takes.
+bool chinese_text(std::string_view utf8);
 
 // value_text: a float as the CSV shows it: the shortest decimal that reads
 // back as the same float, without exponent; "inf", "-inf", "nan", "-nan".

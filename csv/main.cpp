@@ -4,13 +4,17 @@
 //   student-csv import [--encoding utf-8|gbk] [-o OUT] IN.csv
 // Exit status 0 on success, 1 on any error, 2 on a usage error; every message
 // goes to standard error, in the encoding the user reads.
+#include <cstdint>
 #include <cstdio>
-#include <fstream>
+#include <filesystem>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
+#include "console.h"
 #include "convert.h"
 #include "messages.h"
 #include "platform.h"
@@ -37,17 +41,66 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
-// The whole file at `path` into `bytes`; false when it cannot be opened or
-// read (a directory, for one).
-bool read_whole(const std::string& path, std::string& bytes) {
-  int fd = platform_open_for_reading(path.c_str());
-  if (fd < 0) return false;
-  char block[1 << 16];
-  long got;
-  while ((got = platform_read(fd, block, sizeof block)) > 0)
-    bytes.append(block, static_cast<std::size_t>(got));
-  platform_close(fd);
-  return got == 0;
+// A file read from its first byte for each pass of the import.
+class FileInput : public CsvInput {
+ public:
+  explicit FileInput(std::string path) : path_(std::move(path)) {}
+  FileInput(const FileInput&) = delete;
+  FileInput& operator=(const FileInput&) = delete;
+  ~FileInput() override {
+    if (fd_ >= 0) platform_close(fd_);
+  }
+  // open: false when the file cannot be opened (a directory, for one).
+  bool open() {
+    fd_ = platform_open_for_reading(path_.c_str());
+    return fd_ >= 0;
+  }
+  long read(char* data, std::size_t n) override {
+    return fd_ < 0 ? -1 : platform_read(fd_, data, n);
+  }
+  bool restart() override {
+    if (fd_ >= 0) platform_close(fd_);
+    return open();
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+// Whether a save may replace what is at `path`: nothing, or a regular file
+// (or a link to one). A device, a FIFO, a socket or a directory is refused
+// before anything is made, so that -o /dev/null stays a device.
+bool replaceable(const std::string& path) {
+  std::error_code error;
+  std::filesystem::file_status st = std::filesystem::status(path, error);
+  return st.type() == std::filesystem::file_type::not_found ||
+         st.type() == std::filesystem::file_type::regular;
+}
+
+// The CSV of the score file `file` saved at `path` as the program saves its
+// score file: a new file beside it, whole on disk before it takes the old
+// one's place; on any failure the old file stays and the new one is removed.
+ScoreFileFault save_export(const std::string& file, Encoding encoding, const std::string& path) {
+  if (!replaceable(path)) return ScoreFileFault::not_created;
+  int fd = platform_create_temporary(path.c_str());
+  if (fd < 0) return ScoreFileFault::not_created;
+  bool whole = false;
+  try {
+    platform_binary_output(fd);  // CSV has its own CR LF line ends
+    Writer out = Writer::to_fd(fd);
+    whole = write_export(file.c_str(), encoding, out) && out.flush() && platform_flush_to_disk(fd);
+  } catch (...) {
+    platform_close(fd);
+    platform_remove_temporary();
+    throw;
+  }
+  whole = platform_close(fd) && whole;
+  if (!whole || !platform_put_in_place(path.c_str())) {
+    platform_remove_temporary();
+    return ScoreFileFault::not_written;
+  }
+  return ScoreFileFault::none;
 }
 
 // One message line on standard error.
@@ -116,33 +169,40 @@ int parse(const std::vector<std::string>& args, Arguments& a) {
 int export_command(const Arguments& a) {
   if (a.files.size() > 1) return usage_error(usage_extra_argument(a.files[1]));
   const std::string file = a.files.empty() ? kScoreFile : a.files.front();
-  ScoreFileClass loaded;
-  int line = 0;
-  if (ScoreFileFault f = load_score_file(file.c_str(), loaded, line); f != ScoreFileFault::none) {
+  const Encoding encoding = a.encoding.value_or(Encoding::utf8);
+  // Checked whole first, so that nothing is written for a file refused.
+  std::optional<Problem> problem;
+  if (ScoreFileFault f = check_export(file.c_str(), problem); f != ScoreFileFault::none) {
+    // The load's own reading tells the line where the file stopped holding
+    // what it must.
+    ScoreFileClass loaded;
+    int line = 0;
+    if (ScoreFileFault again = load_score_file(file.c_str(), loaded, line);
+        again != ScoreFileFault::none)
+      f = again;
+    Freelist(loaded.head);
     say(score_file_message(file, f, line));
     return kFailed;
   }
-  std::string csv;
-  std::optional<Problem> problem = export_csv(loaded.head, loaded.students, loaded.courses,
-                                              a.encoding.value_or(Encoding::utf8), csv);
-  Freelist(loaded.head);
   if (problem) {
     say(describe(file, *problem));
     return kFailed;
   }
   if (!a.output) {
     platform_binary_output(1);
-    if (!write_all(1, csv)) {
+    Writer out = Writer::to_fd(1);
+    if (!write_export(file.c_str(), encoding, out)) {
+      say(cannot_read(file));
+      return kFailed;
+    }
+    if (!out.flush()) {
       say(cannot_write(standard_output_name()));
       return kFailed;
     }
     return 0;
   }
-  std::ofstream out(*a.output, std::ios::binary | std::ios::trunc);
-  out << csv;
-  out.close();
-  if (!out) {
-    say(cannot_write(*a.output));
+  if (ScoreFileFault f = save_export(file, encoding, *a.output); f != ScoreFileFault::none) {
+    say(score_file_message(*a.output, f, 0));
     return kFailed;
   }
   return 0;
@@ -152,22 +212,31 @@ int import_command(const Arguments& a) {
   if (a.files.empty()) return usage_error(usage_no_csv_file());
   if (a.files.size() > 1) return usage_error(usage_extra_argument(a.files[1]));
   const std::string& in_file = a.files.front();
-  std::string bytes;
-  if (!read_whole(in_file, bytes)) {
+  FileInput in(in_file);
+  if (!in.open()) {
     say(cannot_read(in_file));
     return kFailed;
   }
   Imported imported;
-  if (std::optional<Problem> p = import_csv(bytes, a.encoding, imported)) {
+  std::optional<Problem> p = import_csv(in, a.encoding, imported);
+  // Said first: a problem's text is shown in the reading taken.
+  if (imported.guessed) say(encoding_taken(in_file, *imported.guessed));
+  if (p && p->fault == Fault::not_read) {
+    say(cannot_read(in_file));
+    return kFailed;
+  }
+  if (p) {
     say(describe(in_file, *p));
     return kFailed;
   }
-  // The records linked as a list, for the score file's save.
-  for (std::size_t i = 0; i + 1 < imported.records.size(); ++i)
-    imported.records[i].next = &imported.records[i + 1];
-  imported.records.back().next = nullptr;
   const std::string out = a.output.value_or(kScoreFile);
-  ScoreFileFault f = save_score_file(out.c_str(), imported.records.data(),
+  if (!replaceable(out)) {
+    say(score_file_message(out, ScoreFileFault::not_created, 0));
+    return kFailed;
+  }
+  // The score file's header holds the count as a 32-bit number.
+  if (imported.records.size() > static_cast<std::size_t>(INT32_MAX)) throw std::bad_alloc();
+  ScoreFileFault f = save_score_file(out.c_str(), imported.records.head(),
                                      static_cast<int>(imported.records.size()), imported.courses);
   if (f != ScoreFileFault::none) {
     say(score_file_message(out, f, 0));
@@ -176,10 +245,7 @@ int import_command(const Arguments& a) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  PlatformSession session;
+int run(int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (args.empty()) return usage_error(usage_no_command());
   const std::string command = args.front();
@@ -196,4 +262,21 @@ int main(int argc, char** argv) {
   Arguments a;
   if (int status = parse({args.begin() + 1, args.end()}, a)) return status;
   return command == "export" ? export_command(a) : import_command(a);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  PlatformSession session;
+  // Made before anything else, so that running out of memory can still be
+  // said. What was being built is released as the exception leaves it, and
+  // a save in progress removes its new file: nothing is written.
+  const std::string no_memory =
+      in_encoding(score_file_message("", ScoreFileFault::no_memory, 0) + "\n", message_encoding());
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    write_all(2, no_memory);
+    return kFailed;
+  }
 }

@@ -37,8 +37,8 @@ std::string_view text_of(Fault f) {
       return "姓名为空";
     case Fault::name_space:
       return "姓名含有空白";
-    case Fault::name_control:
-      return "姓名含有控制字符";
+    case Fault::name_zero_byte:
+      return "姓名含有零字节";
     case Fault::name_not_gbk:
       return "姓名含有GBK无法表示的字符";
     case Fault::name_too_long:
@@ -47,30 +47,40 @@ std::string_view text_of(Fault f) {
       return "成绩不是数字";
     case Fault::score_not_finite:
       return "成绩不是有限的数";
-    case Fault::total_not_number:
-      return "总分不是数字";
     case Fault::too_wide:
       return "数值超出成绩文件的12列";
     case Fault::no_records:
       return "没有学生记录";
+    case Fault::not_read:
+      return "无法读取";
     case Fault::file_name_not_gbk:
       return "的姓名不是GBK文本";  // after the record, see describe
+    case Fault::students_negative:
+      return "学生人数为负数, CSV无法表示";
+    case Fault::courses_negative:
+      return "课程门数为负数, CSV无法表示";
   }
   return "";
 }
 
 // The offending text, with control characters spelled out so that it stays
-// on its line.
+// on its line, and cut after its first kShownCharacters characters (a cell
+// may be a megabyte long).
+constexpr std::size_t kShownCharacters = 40;
+
 std::string shown(std::string_view text) {
   std::string out = "\"";
-  for (char c : text) {
-    unsigned char u = static_cast<unsigned char>(c);
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    unsigned char u = static_cast<unsigned char>(text[i]);
+    const bool continuation = (u & 0xC0) == 0x80;
+    if (!continuation && characters++ == kShownCharacters) return out + "\"…";
     if (u < 0x20 || u == 0x7F) {
       char hex[8];
       std::snprintf(hex, sizeof hex, "\\x%02X", u);
       out += hex;
     } else {
-      out += c;
+      out += text[i];
     }
   }
   return out + "\"";
@@ -133,6 +143,11 @@ std::string score_file_message(std::string_view file, ScoreFileFault fault, int 
       return std::string(kProgram) + out + "数值超出成绩文件的12列, 原文件没有改变";
   }
   return out;
+}
+
+std::string encoding_taken(std::string_view file, Encoding taken) {
+  return std::string(file) + ": 既可读作UTF-8也可读作GBK, 已按" +
+         (taken == Encoding::gbk ? "GBK" : "UTF-8") + "读取 (可用 --encoding 指定)";
 }
 
 std::string standard_output_name() {

@@ -16,6 +16,9 @@ std::string describe(std::string_view file, const Problem& p);
 // score_file_message: why the score file `file` was not loaded or saved; with
 // the line where loading stopped when `line` > 0.
 std::string score_file_message(std::string_view file, ScoreFileFault fault, int line);
+// encoding_taken: which reading of `file` was taken when it was both UTF-8
+// and GBK text.
+std::string encoding_taken(std::string_view file, Encoding taken);
 std::string standard_output_name();
 std::string cannot_read(std::string_view file);
 std::string cannot_write(std::string_view file);

@@ -1,24 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The CSV reader and writer. The reader keeps one rule of its own beyond
+// The CSV writer, and the reader over a whole text (the reader itself is
+// CsvReader, in table.h). The reader keeps one rule of its own beyond
 // RFC 4180: spaces around an unquoted cell are not part of it, since people
 // type them after commas and no score or name begins or ends with one.
 #include "table.h"
 
 #include <cstddef>
-
-namespace {
-
-bool is_blank(char c, char delimiter) {
-  return (c == ' ' || c == '\t') && c != delimiter;
-}
-
-bool all_empty(const std::vector<std::string>& cells) {
-  for (const std::string& c : cells)
-    if (!c.empty()) return false;
-  return true;
-}
-
-}  // namespace
 
 char find_delimiter(std::string_view text) {
   std::size_t commas = 0;
@@ -40,78 +27,19 @@ char find_delimiter(std::string_view text) {
 
 CsvTable read_csv(std::string_view text, char delimiter) {
   CsvTable table;
-  std::size_t i = 0;
-  int line = 1;
-  const std::size_t n = text.size();
-  // Steps over a line end at i, if there is one, counting it.
-  auto line_end = [&]() {
-    if (i < n && text[i] == '\r') {
-      ++i;
-      if (i < n && text[i] == '\n') ++i;
-    } else if (i < n && text[i] == '\n') {
-      ++i;
-    } else {
-      return false;
-    }
-    ++line;
-    return true;
-  };
-  while (i < n) {
-    CsvRow row;
-    row.line = line;
-    for (;;) {  // one cell per pass
-      const int cell_line = line;
-      while (i < n && is_blank(text[i], delimiter)) ++i;
-      std::string cell;
-      if (i < n && text[i] == '"') {
-        ++i;
-        for (;;) {
-          if (i >= n) {
-            table.fault = CsvFault::unclosed_quote;
-            table.fault_line = cell_line;
-            table.fault_column = static_cast<int>(row.cells.size()) + 1;
-            return table;
-          }
-          if (text[i] == '"') {
-            if (i + 1 < n && text[i + 1] == '"') {
-              cell += '"';
-              i += 2;
-              continue;
-            }
-            ++i;
-            break;
-          }
-          if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= n || text[i + 1] != '\n'))) ++line;
-          cell += text[i++];
-        }
-        while (i < n && is_blank(text[i], delimiter)) ++i;
-        if (i < n && text[i] != delimiter && text[i] != '\r' && text[i] != '\n') {
-          table.fault = CsvFault::text_after_quote;
-          table.fault_line = cell_line;
-          table.fault_column = static_cast<int>(row.cells.size()) + 1;
-          return table;
-        }
-      } else {
-        while (i < n && text[i] != delimiter && text[i] != '\r' && text[i] != '\n')
-          cell += text[i++];
-        while (!cell.empty() && is_blank(cell.back(), delimiter)) cell.pop_back();
-      }
-      row.cells.push_back(std::move(cell));
-      if (i < n && text[i] == delimiter) {
-        ++i;
-        continue;
-      }
-      line_end();
-      break;
-    }
-    while (!row.cells.empty() && row.cells.back().empty()) row.cells.pop_back();
-    if (!all_empty(row.cells)) table.rows.push_back(std::move(row));
-  }
+  StringSource source{text};
+  CsvReader<StringSource> reader(source, delimiter);
+  for (CsvRow row; reader.next(row);) table.rows.push_back(row);
+  table.fault = reader.fault();
+  table.fault_line = reader.fault_line();
+  table.fault_column = reader.fault_column();
   return table;
 }
 
 std::string csv_cell(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  bool plain = true;
+  for (unsigned char c : text) plain = plain && c != ',' && c != '"' && c >= 0x20 && c != 0x7F;
+  if (plain) return std::string(text);
   std::string out = "\"";
   for (char c : text) {
     if (c == '"') out += '"';

@@ -3,7 +3,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,8 +15,6 @@
 #include <filesystem>
 #include <sstream>
 #include <thread>
-
-#include "gbk.h"
 
 namespace fs = std::filesystem;
 
@@ -41,8 +41,21 @@ bool csv_windows_build() {
   return program.size() >= 4 && program.compare(program.size() - 4, 4, ".exe") == 0;
 }
 
-CsvOutcome run_csv(const TempDir& dir, const std::vector<std::string>& args,
-                   const std::vector<std::string>& environment) {
+std::optional<std::string> memory_cap_unavailable() {
+#if defined(__SANITIZE_ADDRESS__)
+  return "AddressSanitizer reserves more address space than any cap allows";
+#else
+  if (csv_windows_build()) return "wine cannot start under a cap on address space";
+  if (const char* runner = std::getenv("STUDENT_TEST_RUNNER"); runner && *runner)
+    return std::string("the runner (") + runner + ") cannot start under a cap on address space";
+  return std::nullopt;
+#endif
+}
+
+namespace {
+
+CsvOutcome run_with(const TempDir& dir, const std::vector<std::string>& args,
+                    const CsvLimits& limits, const std::vector<std::string>& environment) {
   const std::string base = dir.path() + "/../" + fs::path(dir.path()).filename().string();
   const std::string out_path = base + ".stdout";
   const std::string err_path = base + ".stderr";
@@ -66,6 +79,19 @@ CsvOutcome run_csv(const TempDir& dir, const std::vector<std::string>& args,
     for (const std::string& assignment : environment) {
       std::size_t eq = assignment.find('=');
       setenv(assignment.substr(0, eq).c_str(), assignment.substr(eq + 1).c_str(), 1);
+    }
+    if (limits.file_size_limit) {
+      // Native, the command must ignore it itself; wine's own process would
+      // die of it before the Windows build ever saw a failed write.
+      signal(SIGXFSZ, csv_windows_build() ? SIG_IGN : SIG_DFL);
+      rlim_t bytes = static_cast<rlim_t>(*limits.file_size_limit);
+      rlimit limit{bytes, bytes};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    }
+    if (limits.memory_limit_mb) {
+      rlim_t bytes = static_cast<rlim_t>(*limits.memory_limit_mb) << 20;
+      rlimit limit{bytes, bytes};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
     }
     execvp(argv[0], argv.data());
     _exit(127);
@@ -97,6 +123,18 @@ CsvOutcome run_csv(const TempDir& dir, const std::vector<std::string>& args,
   return o;
 }
 
+}  // namespace
+
+CsvOutcome run_csv(const TempDir& dir, const std::vector<std::string>& args,
+                   const CsvLimits& limits) {
+  return run_with(dir, args, limits, {});
+}
+
+CsvOutcome run_csv(const TempDir& dir, const std::vector<std::string>& args,
+                   const std::vector<std::string>& environment) {
+  return run_with(dir, args, {}, environment);
+}
+
 std::vector<std::string> gbk_locale() {
   static const TempDir locales;
   static const bool made = [] {
@@ -122,18 +160,30 @@ std::vector<std::string> gbk_locale() {
 
 std::string message(const std::string& utf8) {
   if (!csv_windows_build()) return utf8;
-  // GBK holds nothing beyond the 16-bit plane (the 4-byte UTF-8 sequences):
-  // the command shows such a character as "?".
-  std::string held;
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    if ((static_cast<unsigned char>(utf8[i]) & 0xF8) == 0xF0) {
-      held += '?';
-      i += 3;
-    } else {
-      held += utf8[i];
-    }
+  // The command shows a character GBK cannot hold as "?".
+  std::string out;
+  iconv_t cd = iconv_open("GBK", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    ADD_FAILURE() << "no iconv from UTF-8 to GBK";
+    return utf8;
   }
-  return gbk(held);
+  for (std::size_t i = 0; i < utf8.size();) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    const std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    std::string piece = utf8.substr(i, n);
+    char buf[8];
+    char* src = piece.data();
+    std::size_t src_left = piece.size();
+    char* dst = buf;
+    std::size_t dst_left = sizeof buf;
+    if (iconv(cd, &src, &src_left, &dst, &dst_left) == static_cast<std::size_t>(-1))
+      out += '?';
+    else
+      out.append(buf, static_cast<std::size_t>(dst - buf));
+    i += n;
+  }
+  iconv_close(cd);
+  return out;
 }
 
 std::vector<std::string> entries(const TempDir& dir) {

@@ -27,10 +27,27 @@ struct CsvOutcome {
   std::optional<std::string> score_file;  // "student.txt" afterwards, if present
 };
 
+// What the system refuses the command, to show how it copes.
+struct CsvLimits {
+  // RLIMIT_FSIZE in bytes, SIGXFSZ left at its default action (which would
+  // kill): a command that does not ignore it dies. Standard error, a file,
+  // must stay below it.
+  std::optional<long long> file_size_limit;
+  // RLIMIT_AS in megabytes. Not under AddressSanitizer, whose shadow memory
+  // needs far more address space: a test asks memory_cap_unavailable().
+  std::optional<long> memory_limit_mb;
+};
+
 // Runs the command in `dir` with `args`, in the C.UTF-8 locale, with empty
-// standard input; `environment` (NAME=VALUE each) is set over that.
+// standard input; `limits` as the system sets them.
 CsvOutcome run_csv(const TempDir& dir, const std::vector<std::string>& args,
-                   const std::vector<std::string>& environment = {});
+                   const CsvLimits& limits = {});
+// The same with `environment` (NAME=VALUE each) set over that locale.
+CsvOutcome run_csv(const TempDir& dir, const std::vector<std::string>& args,
+                   const std::vector<std::string>& environment);
+
+// Why a cap on address space cannot be tried in this build, or nothing.
+std::optional<std::string> memory_cap_unavailable();
 
 // The environment of a user whose locale is Chinese in GBK (zh_CN.GBK), made
 // once per test process with localedef from the system's locale sources (the

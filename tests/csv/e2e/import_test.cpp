@@ -29,11 +29,19 @@ std::string row(const std::vector<std::string>& fields) {
 
 const std::string kBom = "\xEF\xBB\xBF";
 
+// What the command says of a file that reads both as UTF-8 and as GBK.
+std::string taken_note(const char* taken) {
+  if (taken == nullptr) return "";
+  return std::string("class.csv: 既可读作UTF-8也可读作GBK, 已按") + taken +
+         "读取 (可用 --encoding 指定)\n";
+}
+
 struct GoodCase {
   const char* what;
   std::string csv;  // the file's bytes
   std::string score_file;
   std::vector<std::string> options = {};
+  const char* taken = nullptr;  // the reading said to be taken, when both read
 };
 
 class ImportsCsv : public ::testing::TestWithParam<GoodCase> {};
@@ -47,7 +55,7 @@ TEST_P(ImportsCsv, GivesTheScoreFile) {
   args.push_back("class.csv");
   CsvOutcome o = run_csv(dir, args);
   EXPECT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.err, message(taken_note(c.taken)));
   EXPECT_EQ(o.out, "");
   ASSERT_TRUE(o.score_file.has_value());
   EXPECT_TRUE(SameBytes(*o.score_file, c.score_file));
@@ -57,11 +65,11 @@ TEST_P(ImportsCsv, GivesTheScoreFile) {
 INSTANTIATE_TEST_SUITE_P(
     Spreadsheets, ImportsCsv,
     ::testing::Values(
-        // Excel's "CSV UTF-8": a byte-order mark and CRLF; the total is taken
-        // from its column and rounded, the average computed from it.
+        // Excel's "CSV UTF-8": a byte-order mark and CRLF; the total and
+        // average columns are ignored, both worked out from the scores.
         GoodCase{"ExcelUtf8WithTotalAndAverage",
                  kBom + "学号,姓名,语文,数学,总分,平均分\r\n"
-                        "101,王小明,85.4,90,175.4,87.7\r\n"
+                        "101,王小明,85.4,90,1,2\r\n"
                         "102,张三,60,72.6,132.6,66.3\r\n",
                  "2\t2\n" + row({"101", "王小明", "85", "90", "175", "88"}) +
                      row({"102", "张三", "60", "73", "133", "66"})},
@@ -89,16 +97,45 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"TabsWithQuotedNames",
                  "学号\t姓名\t课程1\r\n101\t\"Li,X\"\t80\r\n102\t \"O\"\"Neil\" \t70\r\n",
                  "2\t1\n" + row({"101", "Li,X", "80", "80", "80"}) +
-                     row({"102", "O\"Neil", "70", "70", "70"})},
+                     row({"102", "O\"Neil", "70", "70", "70"}),
+                 {},
+                 "UTF-8"},
         // A decimal comma wherever the comma is not the delimiter.
-        GoodCase{"TabsWithDecimalCommas", "学号\t姓名\t课程1\t课程2\n101\tWang\t85,4\t90,6\n",
-                 "1\t2\n" + row({"101", "Wang", "85", "91", "176", "88"})},
+        GoodCase{"TabsWithDecimalCommas",
+                 "学号\t姓名\t课程1\t课程2\n101\tWang\t85,4\t90,6\n",
+                 "1\t2\n" + row({"101", "Wang", "85", "91", "176", "88"}),
+                 {},
+                 "UTF-8"},
+        // A short row may leave out the total and the average: they are
+        // worked out of the scores all the same.
+        GoodCase{"RowShortOfItsTotalAndAverage", "学号,姓名,课程1,总分,平均分\n1,A,5,5,5\n2,B,6\n",
+                 "2\t1\n" + row({"1", "A", "5", "5", "5"}) + row({"2", "B", "6", "6", "6"})},
         GoodCase{"TabsAndEnglishHeadingInAnyCase",
                  "Number\tName\tMath\tTOTAL\tAverage\r\n1\tA\t50\t51\t0\r\n",
-                 "1\t1\n" + row({"1", "A", "50", "51", "51"})},
+                 "1\t1\n" + row({"1", "A", "50", "50", "50"})},
         GoodCase{"TrailingEmptyRowsAndCells",
                  "学号,姓名,课程1,,\r\n101,Wang,85,,\r\n,,,,\r\n,,,,\r\n\r\n\r\n",
-                 "1\t1\n" + row({"101", "Wang", "85", "85", "85"})},
+                 "1\t1\n" + row({"101", "Wang", "85", "85", "85"}),
+                 {},
+                 "UTF-8"},
+        // The apostrophe that export puts before a formula name, once.
+        GoodCase{"OneLeadingApostropheRemoved", "1,'=1+2,5\n2,''x,6\n3,'Wang,7\n4,a'b,8\n",
+                 "4\t1\n" + row({"1", "=1+2", "5", "5", "5"}) + row({"2", "'x", "6", "6", "6"}) +
+                     row({"3", "Wang", "7", "7", "7"}) + row({"4", "a'b", "8", "8", "8"})},
+        // The words the score file writes for what is not finite.
+        GoodCase{"InfAndNanAsTheScoreFileWritesThem", "1,A,inf\n2,B,-nan\n3,C,-inf\n4,D,nan\n",
+                 "4\t1\n" + row({"1", "A", "inf", "inf", "inf"}) +
+                     row({"2", "B", "-nan", "-nan", "-nan"}) +
+                     row({"3", "C", "-inf", "-inf", "-inf"}) +
+                     row({"4", "D", "nan", "nan", "nan"})},
+        // Control bytes other than white space, which the score file keeps.
+        GoodCase{"ControlBytesInNamesKept", "1,A\x01,5\n2,\"\x1B[2J\",6\n3,B\x7F,7\n",
+                 "3\t1\n" + row({"1", "A\x01", "5", "5", "5"}) +
+                     row({"2", "\x1B[2J", "6", "6", "6"}) + row({"3", "B\x7F", "7", "7", "7"})},
+        GoodCase{"HeadingAloneIsAnEmptyClass", "学号,姓名,课程1,课程2,总分,平均分\r\n\r\n",
+                 "0\t2\n"},
+        GoodCase{"NoCoursesWithTotalAndAverage", "学号,姓名,总分,平均分\r\n1,A,0,-nan\r\n",
+                 "1\t0\n" + row({"1", "A", "0", "-nan"})},
         GoodCase{"NoHeading", "101,Wang,85,90\n-7,Li,-60.5,1e2\n8,Ma,1e-50,-.5e1\n",
                  "3\t2\n" + row({"101", "Wang", "85", "90", "175", "88"}) +
                      row({"-7", "Li", "-60", "100", "40", "20"}) +
@@ -107,11 +144,25 @@ INSTANTIATE_TEST_SUITE_P(
         // the average is 5592405.5 in single precision.
         GoodCase{"SumInSinglePrecision", "1,A,16777216,1,1\n",
                  "1\t3\n" + row({"1", "A", "16777216", "1", "1", "16777216", "5592406"})},
-        GoodCase{"AShortRowLeavesOutOnlyTheAverage",
-                 "学号,姓名,课程1,总分,平均分\n1,A,5,7\n2,B,6,6,999\n",
-                 "2\t1\n" + row({"1", "A", "5", "7", "7"}) + row({"2", "B", "6", "6", "6"})},
-        GoodCase{"TotalColumnBeforeTheCourses", "学号,姓名,总分,课程1,课程2\n1,A,100,40,50\n",
-                 "1\t2\n" + row({"1", "A", "40", "50", "100", "50"})},
+        GoodCase{"AShortRowLeavesOutOnlyTotalAndAverage",
+                 "学号,姓名,课程1,总分,平均分\n1,A,5,7\n2,B,6,6,999\n3,C,8\n",
+                 "3\t1\n" + row({"1", "A", "5", "5", "5"}) + row({"2", "B", "6", "6", "6"}) +
+                     row({"3", "C", "8", "8", "8"})},
+        GoodCase{"TotalColumnBeforeTheCourses",
+                 "学号,姓名,总分,课程1,课程2\n1,A,100,40,50\n",
+                 "1\t2\n" + row({"1", "A", "40", "50", "90", "45"}),
+                 {},
+                 "UTF-8"},
+        // A teacher who deletes the stale totals, or leaves words or huge
+        // numbers in them: none of it counts.
+        GoodCase{"TotalsEmptiedOrNotNumbers",
+                 "学号,姓名,语文,数学,总分,平均分\r\n"
+                 "101,张三,60,72,,\r\n"
+                 "102,李四,70,80,x,1e40\r\n"
+                 "103,王五,90,91,1e12,\r\n",
+                 "3\t2\n" + row({"101", "张三", "60", "72", "132", "66"}) +
+                     row({"102", "李四", "70", "80", "150", "75"}) +
+                     row({"103", "王五", "90", "91", "181", "90"})},
         GoodCase{"SixCoursesLongestNamesAndSpacesAroundCells",
                  "学号, 姓名 ,a,b,c,d,e,f\n"
                  " 2147483647 , abcdefghijk ,1,2,3,4,5,6\n"
@@ -121,10 +172,13 @@ INSTANTIATE_TEST_SUITE_P(
                      row({"-2147483648", "五个汉字名", "0", "0", "0", "0", "0", "0", "0", "0"})},
         GoodCase{"QuotedLineEndsInsideTheHeading",
                  "学号,姓名,\"语文\r\n(上)\",\"总分\"\r\n1,A,5,9\r\n",
-                 "1\t1\n" + row({"1", "A", "5", "9", "9"})},
-        // The same bytes are UTF-8 (a currency sign) and GBK (陇): the file
-        // is taken as UTF-8 unless --encoding says GBK.
-        GoodCase{"ValidUtf8IsUtf8", "1,\xC2\xA4,5\n", "1\t1\n" + row({"1", "¤", "5", "5", "5"})},
+                 "1\t1\n" + row({"1", "A", "5", "5", "5"})},
+        // The same bytes are UTF-8 (a currency sign) and GBK (陇): --encoding
+        // decides, and no word is said.
+        GoodCase{"EncodingUtf8Decides",
+                 "1,\xC2\xA4,5\n",
+                 "1\t1\n" + row({"1", "¤", "5", "5", "5"}),
+                 {"--encoding", "utf8"}},
         GoodCase{"EncodingGbkDecides",
                  "1,\xC2\xA4,5\n",
                  "1\t1\n" + row({"1", "陇", "5", "5", "5"}),
@@ -133,6 +187,82 @@ INSTANTIATE_TEST_SUITE_P(
                  kBom + "1,张三,5\n",
                  "1\t1\n" + row({"1", "张三", "5", "5", "5"}),
                  {"--encoding=UTF-8"}}),
+    [](const auto& p) { return std::string(p.param.what); });
+
+// Class lists as teachers' editors save them, where the bytes may be read
+// both as UTF-8 and as GBK: which reading is taken, and the word said.
+struct EncodingCase {
+  const char* what;
+  std::string csv;
+  std::vector<std::string> names;  // UTF-8, as they must be saved
+  const char* taken;               // the reading the command says it took, or none
+  std::vector<std::string> options = {};
+};
+
+class ChoosesTheEncoding : public ::testing::TestWithParam<EncodingCase> {};
+
+TEST_P(ChoosesTheEncoding, AndSaysWhichWhenBothRead) {
+  const EncodingCase& c = GetParam();
+  TempDir dir;
+  write_file(dir.file("class.csv"), c.csv);
+  std::vector<std::string> args = {"import"};
+  args.insert(args.end(), c.options.begin(), c.options.end());
+  args.push_back("class.csv");
+  CsvOutcome o = run_csv(dir, args);
+  EXPECT_EQ(o.status, 0) << o.err;
+  std::string expected = std::to_string(c.names.size()) + "\t1\n";
+  for (std::size_t i = 0; i < c.names.size(); ++i) {
+    const std::string score = std::to_string(60 + 10 * i);
+    expected += row({std::to_string(i + 1), c.names[i], score, score, score});
+  }
+  ASSERT_TRUE(o.score_file.has_value());
+  EXPECT_TRUE(SameBytes(*o.score_file, expected));
+  EXPECT_EQ(o.err, message(taken_note(c.taken)));
+}
+
+std::string class_list(const std::vector<std::string>& names) {
+  std::string csv;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    csv += std::to_string(i + 1) + "," + names[i] + "," + std::to_string(60 + 10 * i) + "\n";
+  return csv;
+}
+
+const std::vector<std::string> kGbkAlsoUtf8 = {"谢梅", "肖小梅", "魏巍"};  // "л÷", "ФС÷", "κΡ"
+const std::vector<std::string> kShortAndLong = {"萍", "卢小平", "毛英小霞", "袁伟"};
+const std::vector<std::string> kUtf8AlsoGbk = {"张三", "李四", "上官婉儿"};  // "寮犱笁", ...
+const std::vector<std::string> kUtf8Only = {"王小明", "李", "欧阳娜娜"};
+const std::vector<std::string> kGbkOnly = {"王小明", "张三", "赵"};
+
+INSTANTIATE_TEST_SUITE_P(
+    ClassLists, ChoosesTheEncoding,
+    ::testing::Values(
+        EncodingCase{"GbkNamesThatAreUtf8", gbk(class_list(kGbkAlsoUtf8)), kGbkAlsoUtf8, "GBK"},
+        EncodingCase{"GbkNamesOfOneToFourCharacters", gbk(class_list(kShortAndLong)), kShortAndLong,
+                     "GBK"},
+        // ¤ in UTF-8, 陇 in GBK.
+        EncodingCase{"ASignInUtf8AHanziInGbk", "1,\xC2\xA4,60\n", {"陇"}, "GBK"},
+        EncodingCase{"Utf8NamesThatAreGbk", class_list(kUtf8AlsoGbk), kUtf8AlsoGbk, "UTF-8"},
+        // European names alone in UTF-8 read as Chinese in GBK (Ø as 脴):
+        // the rule takes GBK, and the word said lets the user decide.
+        EncodingCase{"Utf8EuropeanNamesAreTakenForGbk",
+                     class_list({"Żaneta", "Øystein"}),
+                     {"呕aneta", "脴ystein"},
+                     "GBK"},
+        EncodingCase{"Utf8Only", class_list(kUtf8Only), kUtf8Only, nullptr},
+        EncodingCase{"GbkOnly", gbk(class_list(kGbkOnly)), kGbkOnly, nullptr},
+        EncodingCase{"AsciiOnly", class_list({"Wang", "Li"}), {"Wang", "Li"}, nullptr},
+        EncodingCase{"AByteOrderMarkDecides", kBom + class_list(kUtf8AlsoGbk), kUtf8AlsoGbk,
+                     nullptr},
+        EncodingCase{"EncodingGbkDecides",
+                     gbk(class_list(kGbkAlsoUtf8)),
+                     kGbkAlsoUtf8,
+                     nullptr,
+                     {"--encoding", "gbk"}},
+        EncodingCase{"EncodingUtf8Decides",
+                     gbk(class_list(kGbkAlsoUtf8)),
+                     {"л÷", "ФС÷", "κΡ"},
+                     nullptr,
+                     {"--encoding", "utf-8"}}),
     [](const auto& p) { return std::string(p.param.what); });
 
 TEST(Import, WritesTheFileThatOptionONames) {
@@ -152,6 +282,7 @@ struct BadCase {
   std::string csv;
   std::string message;  // standard error, UTF-8
   std::vector<std::string> options = {};
+  const char* taken = nullptr;  // the reading said to be taken, when both read
 };
 
 class RefusesCsv : public ::testing::TestWithParam<BadCase> {};
@@ -167,7 +298,7 @@ TEST_P(RefusesCsv, SaysWhereAndWritesNothing) {
   args.push_back("class.csv");
   CsvOutcome o = run_csv(dir, args);
   EXPECT_EQ(o.status, 1);
-  EXPECT_TRUE(SameBytes(o.err, message(c.message)));
+  EXPECT_TRUE(SameBytes(o.err, message(taken_note(c.taken) + c.message)));
   EXPECT_EQ(o.out, "");
   EXPECT_EQ(o.score_file, old_file);
   EXPECT_EQ(entries(dir), (std::vector<std::string>{"class.csv", "student.txt"}));
@@ -176,60 +307,100 @@ TEST_P(RefusesCsv, SaysWhereAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Table, RefusesCsv,
     ::testing::Values(
-        BadCase{"ScoreNotANumber", "学号,姓名,课程1\n101,Wang,85\n102,Li,8x5\n",
-                "class.csv:3:3: 成绩不是数字: \"8x5\"\n"},
+        BadCase{"ScoreNotANumber",
+                "学号,姓名,课程1\n101,Wang,85\n102,Li,8x5\n",
+                "class.csv:3:3: 成绩不是数字: \"8x5\"\n",
+                {},
+                "UTF-8"},
         BadCase{"ScoreEmpty", "1,A,,5\n", "class.csv:1:3: 成绩不是数字: \"\"\n"},
-        BadCase{"ScoreInfinite", "1,A,5\n2,B,inf\n", "class.csv:2:3: 成绩不是有限的数: \"inf\"\n"},
         BadCase{"ScoreBeyondSinglePrecision", "1,A,1e39\n",
                 "class.csv:1:3: 成绩不是有限的数: \"1e39\"\n"},
         BadCase{"ScoreBeyondDoublePrecision", "1,A,1e400\n",
                 "class.csv:1:3: 成绩不是有限的数: \"1e400\"\n"},
-        BadCase{"ScoreNan", "1,A,nan\n", "class.csv:1:3: 成绩不是有限的数: \"nan\"\n"},
+        BadCase{"ScoreInfinite", "1,A,5\n2,B,INF\n", "class.csv:2:3: 成绩不是数字: \"INF\"\n"},
+        BadCase{"ScoreInfinity", "1,A,5\n2,B,infinity\n",
+                "class.csv:2:3: 成绩不是数字: \"infinity\"\n"},
+        BadCase{"ScoreNanWithPayload", "1,A,5\n2,B,nan(1)\n",
+                "class.csv:2:3: 成绩不是数字: \"nan(1)\"\n"},
         BadCase{"NumberNotWhole", "1,A,5\n12.5,B,6\n",
                 "class.csv:2:1: 学号不是32位整数: \"12.5\"\n"},
         BadCase{"NumberBeyond32Bits", "2147483648,A,5\n",
                 "class.csv:1:1: 学号不是32位整数: \"2147483648\"\n"},
+        // A first row with a number among its scores is data, whatever its
+        // first cells hold.
+        BadCase{"FirstRowWithATypoIsData", "10l,Wang,85,90\n11,Li,70,80\n12,Ma,60,50\n",
+                "class.csv:1:1: 学号不是32位整数: \"10l\"\n"},
+        BadCase{"FirstRowWithOneScoreIsData", "Number,Name,Math,90\n1,A,5,6\n",
+                "class.csv:1:1: 学号不是32位整数: \"Number\"\n"},
+        BadCase{"FirstRowWithABadScoreIsData", "1,Wang,8x5,90\n2,Li,70,80\n",
+                "class.csv:1:3: 成绩不是数字: \"8x5\"\n"},
+        BadCase{"FirstRowWithAnEmptyNameIsData", "1;;85,5\n", "class.csv:1:2: 姓名为空\n"},
         BadCase{"NumberEmpty", "1,A,5\n,B,6\n", "class.csv:2:1: 学号不是32位整数: \"\"\n"},
         BadCase{"NameEmpty", "1,,5\n", "class.csv:1:2: 姓名为空\n"},
+        BadCase{"NameOnlyAnApostrophe", "1,',5\n", "class.csv:1:2: 姓名为空\n"},
+        BadCase{"NameTooLongWithoutItsApostrophe", "1,'abcdefghijkl,5\n",
+                "class.csv:1:2: 姓名超过11字节(GBK): \"'abcdefghijkl\"\n"},
         BadCase{"NameWithSpace", "1,\"Li Xiao\",5\n", "class.csv:1:2: 姓名含有空白: \"Li Xiao\"\n"},
         BadCase{"NameWithLineEnd", "1,\"Li\nXiao\",5\n",
                 "class.csv:1:2: 姓名含有空白: \"Li\\x0AXiao\"\n"},
-        BadCase{"NameWithControl", "1,A\x01,5\n", "class.csv:1:2: 姓名含有控制字符: \"A\\x01\"\n"},
-        BadCase{"NameWithDelete", "1,A\x7F,5\n", "class.csv:1:2: 姓名含有控制字符: \"A\\x7F\"\n"},
-        BadCase{"NameEmptyBetweenTabs", "学号\t姓名\t课程1\n1\t\t5\n", "class.csv:2:2: 姓名为空\n"},
+        BadCase{"NameEmptyBetweenTabs",
+                "学号\t姓名\t课程1\n1\t\t5\n",
+                "class.csv:2:2: 姓名为空\n",
+                {},
+                "UTF-8"},
+        BadCase{"NameWithAZeroByte", std::string("1,A\0B,5\n", 8),
+                "class.csv:1:2: 姓名含有零字节: \"A\\x00B\"\n"},
         BadCase{"NameTooLong", "1,abcdefghijkl,5\n",
                 "class.csv:1:2: 姓名超过11字节(GBK): \"abcdefghijkl\"\n"},
         BadCase{"NameOfSixChineseCharacters", "1,一二三四五六,5\n",
                 "class.csv:1:2: 姓名超过11字节(GBK): \"一二三四五六\"\n"},
-        BadCase{"NameGbkCannotHold", "1,A😀,5\n",
-                "class.csv:1:2: 姓名含有GBK无法表示的字符: \"A😀\"\n"},
+        BadCase{"NameGbkCannotHold",
+                "1,张😀,5\n",
+                "class.csv:1:2: 姓名含有GBK无法表示的字符: \"张😀\"\n",
+                {},
+                "UTF-8"},
+        // Also GBK ("啶╝"), but a box-drawing sign is not Chinese text.
+        BadCase{"Utf8WhoseGbkReadingIsNotChinese",
+                "1,नa,60\n",
+                "class.csv:1:2: 姓名含有GBK无法表示的字符: \"नa\"\n",
+                {},
+                "UTF-8"},
         BadCase{"RowShort", "1,A,5,6\n2,B,7\n", "class.csv:2:4: 成绩个数与第1行不同\n"},
-        // A short row may leave out only the average: each of its other
-        // cells is missing at the column where it should stand.
-        BadCase{"RowShortOfItsTotal", "学号,姓名,课程1,总分,平均分\n1,A,5,5,5\n2,B,6\n",
-                "class.csv:3:4: 成绩个数与第1行不同\n"},
-        BadCase{"RowShortOfAScoreAfterItsTotal", "学号,姓名,总分,课程1,课程2\n1,A,9,4\n",
-                "class.csv:2:5: 成绩个数与第1行不同\n"},
+        BadCase{"RowLong",
+                "学号,姓名,课程1\n1,A,5\n\n2,B,7,8\n",
+                "class.csv:4:4: 成绩个数与第1行不同: \"8\"\n",
+                {},
+                "UTF-8"},
+        // A short row may leave out only the total and the average: each of
+        // its other cells is missing at the column where it should stand.
+        BadCase{"RowShortOfAScoreAfterItsTotal",
+                "学号,姓名,总分,课程1,课程2\n1,A,9,4\n",
+                "class.csv:2:5: 成绩个数与第1行不同\n",
+                {},
+                "UTF-8"},
         BadCase{"RowShortOfAScoreAfterTheAverage", "学号,姓名,课程1,平均分,课程2\n1,A,5,5\n",
                 "class.csv:2:5: 成绩个数与第1行不同\n"},
-        BadCase{"RowOfANumberAlone", "学号,姓名,课程1\n1,A,5\n2\n",
-                "class.csv:3:2: 成绩个数与第1行不同\n"},
-        BadCase{"RowLong", "学号,姓名,课程1\n1,A,5\n\n2,B,7,8\n",
-                "class.csv:4:4: 成绩个数与第1行不同: \"8\"\n"},
+        BadCase{"RowOfANumberAlone",
+                "学号,姓名,课程1\n1,A,5\n2\n",
+                "class.csv:3:2: 成绩个数与第1行不同\n",
+                {},
+                "UTF-8"},
         BadCase{"SevenScores", "1,A,1,2,3,4,5,6,7\n", "class.csv:1:9: 成绩多于6门\n"},
-        BadCase{"NoScores", "学号,姓名\n1,A\n", "class.csv:1: 没有成绩列\n"},
-        BadCase{"HeadingOnly", "学号,姓名,课程1\r\n\r\n", "class.csv: 没有学生记录\n"},
+        BadCase{"NoScores", "学号,姓名\n1,A\n", "class.csv:1: 没有成绩列\n", {}, "UTF-8"},
+        // Without the total or average column export writes, a heading
+        // alone is no class at all: a row of words, most likely.
+        BadCase{"HeadingOnly", "学号,姓名,课程1\r\n\r\n", "class.csv: 没有学生记录\n", {}, "UTF-8"},
+        BadCase{"OneRowWithoutANumber", "1,A,x\n", "class.csv: 没有学生记录\n"},
         BadCase{"EmptyFile", "", "class.csv: 没有学生记录\n"},
-        BadCase{"RepeatedTotal", "学号,姓名,总分,课程1,total\n1,A,1,1,1\n",
-                "class.csv:1:5: 重复的列: \"total\"\n"},
-        BadCase{"TotalNotANumber", "学号,姓名,课程1,总分\n1,A,5,x\n",
-                "class.csv:2:4: 总分不是数字: \"x\"\n"},
+        BadCase{"RepeatedTotal",
+                "学号,姓名,总分,课程1,total\n1,A,1,1,1\n",
+                "class.csv:1:5: 重复的列: \"total\"\n",
+                {},
+                "UTF-8"},
         BadCase{"ScoreTooWide", "1,A,123456789012\n",
                 "class.csv:1:3: 数值超出成绩文件的12列: \"123456789012\"\n"},
         BadCase{"NegativeScoreTooWide", "1,A,-10000000000\n",
                 "class.csv:1:3: 数值超出成绩文件的12列: \"-10000000000\"\n"},
-        BadCase{"TotalTooWide", "学号,姓名,课程1,总分\n1,A,5,1e12\n",
-                "class.csv:2:4: 数值超出成绩文件的12列: \"1e12\"\n"},
         // The single-precision sum in full, as saving would write it.
         BadCase{"SumTooWide", "1,A,60000000000,60000000000\n",
                 "class.csv:1: 数值超出成绩文件的12列: \"120000004096\"\n"},
@@ -249,6 +420,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"NeitherUtf8NorGbk", "1,A,5\n2,\xFF\xFF,6\n",
                 "class.csv:2: 既不是UTF-8文本也不是GBK文本\n"}),
     [](const auto& p) { return std::string(p.param.what); });
+
+TEST(Import, AMegabyteCellIsQuotedInPart) {
+  TempDir dir;
+  write_file(dir.file("class.csv"), "1,A,5\n2,B," + std::string(1 << 20, '7') + "\n");
+  CsvOutcome o = run_csv(dir, {"import", "class.csv"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, message("class.csv:2:3: 成绩不是有限的数: \"" + std::string(40, '7') + "\"…\n"));
+}
 
 TEST(Import, AFileThatCannotBeReadIsAnError) {
   TempDir dir;

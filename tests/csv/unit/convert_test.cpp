@@ -126,6 +126,25 @@ TEST(Messages, NameTheFileLineColumnAndText) {
             "c.csv:1:2: 姓名含有空白: \"a\\x09b\\x0D\\x0A\"");
 }
 
+TEST(Messages, QuoteAtMostFortyCharactersOfAValue) {
+  auto times = [](int n, const std::string& piece) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += piece;
+    return out;
+  };
+  const std::pair<std::string, std::string> cases[] = {
+      {times(40, "a"), "\"" + times(40, "a") + "\""},
+      {times(41, "a"), "\"" + times(40, "a") + "\"…"},
+      {times(45, "汉"), "\"" + times(40, "汉") + "\"…"},
+      {times(39, "汉") + "😀x", "\"" + times(39, "汉") + "😀\"…"},
+      {times(41, "\x01"), "\"" + times(40, "\\x01") + "\"…"},
+      {times(1 << 20, "9"), "\"" + times(40, "9") + "\"…"},
+  };
+  for (const auto& [text, quoted] : cases)
+    EXPECT_EQ(describe("c.csv", Problem{Fault::bad_number, 1, 1, text}),
+              "c.csv:1:1: 学号不是32位整数: " + quoted);
+}
+
 TEST(Messages, TheLocalesCharacterSetDecides) {
   const std::pair<const char*, Encoding> cases[] = {
       {"UTF-8", Encoding::utf8},  {"utf8", Encoding::utf8}, {"ANSI_X3.4-1968", Encoding::utf8},
