@@ -18,17 +18,18 @@ constexpr std::size_t kKeptDigits = 200;
 constexpr std::int64_t kExponentBound = 100000000;
 
 // Decimal: a number as its digits are scanned, in bounded memory whatever its
-// length: the sign and the significant digits (from the first that is not 0,
-// at most kKeptDigits of them) as text, whether a digit past those was not 0,
-// and the power of ten that the kept digits, read as an integer, are
-// multiplied by to give the number.
+// length, written down as the text that std::from_chars converts: the sign,
+// the significant digits (from the first that is not 0, at most kKeptDigits
+// of them) with the point where it was typed, and a power of ten for what the
+// text leaves out (leading zeros after the point, digits past the kept ones;
+// of those, only whether one was not 0).
 struct Decimal {
   explicit Decimal(bool minus) : negative(minus) {
     if (minus) text[size++] = '-';
   }
 
-  // A digit before the point, then one after it.
   void integer_digit(int c) {
+    if (count == 0 && c == '0') return;  // a leading zero adds no digit
     if (count < kKeptDigits) {
       keep(c);
     } else {
@@ -36,10 +37,20 @@ struct Decimal {
       ++scale;
     }
   }
+  void decimal_point() {
+    // Not written before the first significant digit, nor after the last kept.
+    if (count > 0 && count < kKeptDigits) {
+      text[size++] = '.';
+      point = true;
+      whole = count;
+    }
+  }
   void fraction_digit(int c) {
-    if (count < kKeptDigits) {
-      keep(c);
+    if (count == 0 && c == '0') {
       --scale;
+    } else if (count < kKeptDigits) {
+      keep(c);
+      if (!point) --scale;
     } else {
       rest_nonzero = rest_nonzero || c != '0';
     }
@@ -48,23 +59,34 @@ struct Decimal {
   // value: the float nearest the number times 10^exponent, as strtof rounds
   // it. Cannot fail: beyond the floats it gives what strtof gives, an
   // infinity or a zero of the number's sign.
-  float value(std::int64_t exponent);
+  float value(std::int64_t exponent) {
+    // A whole number within 32 bits (every field of a saved file) is the
+    // integer it is: its conversion to float rounds as strtof does.
+    if (!point && scale + exponent == 0 && integer <= UINT32_MAX) {
+      auto v = static_cast<float>(static_cast<std::uint32_t>(integer));
+      return negative ? -v : v;
+    }
+    return converted(exponent);
+  }
 
  private:
   void keep(int c) {
-    if (count == 0 && c == '0') return;  // a leading zero adds no digit
     text[size++] = static_cast<char>(c);
     ++count;
     if (integer <= UINT32_MAX) integer = integer * 10 + static_cast<unsigned>(c - '0');
   }
+  // value's conversion of the text by std::from_chars.
+  float converted(std::int64_t exponent);
 
-  // The sign, the kept digits, and room for the digit standing for the rest
-  // and for "e" and the power of ten.
-  char text[1 + kKeptDigits + 1 + 24];
+  // The sign, the kept digits and the point, and room for the digit standing
+  // for the rest and for "e" and the power of ten.
+  char text[1 + kKeptDigits + 1 + 1 + 24];
   std::size_t size = 0;  // characters of text written
   bool negative;
   std::size_t count = 0;      // significant digits kept
+  bool point = false;         // the point is written,
+  std::size_t whole = 0;      // after this many of them
   bool rest_nonzero = false;  // a digit not kept was not 0
-  std::int64_t scale = 0;     // the number is the kept digits times 10^scale
+  std::int64_t scale = 0;     // the number is the text's times 10^scale
   std::uint64_t integer = 0;  // the kept digits' value, exact while it fits 32 bits
 };

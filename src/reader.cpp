@@ -157,25 +157,25 @@ Got read_float(Reader& in, float& out, int width, bool specials) {
   Field f(in, width);
   bool negative = f.peek(0) == '-';
   std::size_t sign = negative || f.peek(0) == '+' ? 1 : 0;
-  if (specials) {
-    for (std::string_view word : {"inf", "nan"}) {
-      if (f.spells(sign, word)) {
-        f.take(sign + word.size());
-        float v = word == "inf" ? std::numeric_limits<float>::infinity()
-                                : std::numeric_limits<float>::quiet_NaN();
-        out = negative ? -v : v;
-        return Got::value;
-      }
-    }
+  int first = f.peek(sign);
+  if (specials && (lower(first) == 'i' || lower(first) == 'n')) {
+    // No number starts so: "inf" or "nan", or nothing.
+    bool inf = lower(first) == 'i';
+    if (!f.spells(sign, inf ? "inf" : "nan")) return Got::bad;
+    f.take(sign + 3);
+    float v =
+        inf ? std::numeric_limits<float>::infinity() : std::numeric_limits<float>::quiet_NaN();
+    out = negative ? -v : v;
+    return Got::value;
   }
   // At least one digit, before the point or just after it.
-  int first = f.peek(sign);
   if (!is_digit(first) && !(first == '.' && is_digit(f.peek(sign + 1)))) return Got::bad;
   f.take(sign);
   Decimal d(negative);
   for (int c; is_digit(c = f.peek(0)); f.take()) d.integer_digit(c);
   if (f.peek(0) == '.') {
     f.take();
+    d.decimal_point();
     for (int c; is_digit(c = f.peek(0)); f.take()) d.fraction_digit(c);
   }
   // An exponent is taken only when it is complete: "12e" reads 12.
