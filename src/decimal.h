@@ -62,9 +62,14 @@ struct Decimal {
   float value(std::int64_t exponent) {
     // A whole number within 32 bits (every field of a saved file) is the
     // integer it is: its conversion to float rounds as strtof does.
-    if (!point && scale + exponent == 0 && integer <= UINT32_MAX) {
-      auto v = static_cast<float>(static_cast<std::uint32_t>(integer));
-      return negative ? -v : v;
+    if (!point && scale + exponent == 0 && count <= 10) {
+      std::uint64_t integer = 0;
+      for (const char* d = text + size - count; d < text + size; ++d)
+        integer = integer * 10 + static_cast<unsigned>(*d - '0');
+      if (integer <= UINT32_MAX) {
+        auto v = static_cast<float>(static_cast<std::uint32_t>(integer));
+        return negative ? -v : v;
+      }
     }
     return converted(exponent);
   }
@@ -73,7 +78,6 @@ struct Decimal {
   void keep(int c) {
     text[size++] = static_cast<char>(c);
     ++count;
-    if (integer <= UINT32_MAX) integer = integer * 10 + static_cast<unsigned>(c - '0');
   }
   // value's conversion of the text by std::from_chars.
   float converted(std::int64_t exponent);
@@ -88,5 +92,4 @@ struct Decimal {
   std::size_t whole = 0;      // after this many of them
   bool rest_nonzero = false;  // a digit not kept was not 0
   std::int64_t scale = 0;     // the number is the text's times 10^scale
-  std::uint64_t integer = 0;  // the kept digits' value, exact while it fits 32 bits
 };
