@@ -37,18 +37,28 @@ void Writer::put_through(std::string_view s) {
   used += s.size();
 }
 
-void Writer::put_int(std::int64_t v, int width) {
-  // The listing's numbers have no field width: straight into the buffer when
-  // the widest one fits, as put keeps one byte of room.
+namespace {
+
+// put_int's work, written once for put_int and for put_fixed's whole numbers,
+// each of which has it inline. The listing's numbers have no field width:
+// straight into the buffer when the widest one fits, as put keeps one byte of
+// room.
+inline void put_whole(Writer& w, std::int64_t v, int width) {
   constexpr std::size_t kWidest = 20;  // "-9223372036854775808"
-  if (width <= 0 && buf.size() - used > kWidest) {
-    char* at = buf.data() + used;
-    used += static_cast<std::size_t>(std::to_chars(at, at + kWidest, v).ptr - at);
+  if (width <= 0 && w.buf.size() - w.used > kWidest) {
+    char* at = w.buf.data() + w.used;
+    w.used += static_cast<std::size_t>(std::to_chars(at, at + kWidest, v).ptr - at);
     return;
   }
   char text[kWidest];
   auto r = std::to_chars(text, text + sizeof text, v);
-  put_right(std::string_view(text, static_cast<std::size_t>(r.ptr - text)), width);
+  w.put_right(std::string_view(text, static_cast<std::size_t>(r.ptr - text)), width);
+}
+
+}  // namespace
+
+void Writer::put_int(std::int64_t v, int width) {
+  put_whole(*this, v, width);
 }
 
 void Writer::put_fixed(double v, int prec, int width) {
@@ -62,7 +72,7 @@ void Writer::put_fixed(double v, int prec, int width) {
     if (whole == 0 && std::signbit(whole))
       put_right("-0", width);
     else
-      put_int(static_cast<std::int64_t>(whole), width);
+      put_whole(*this, static_cast<std::int64_t>(whole), width);
     return;
   }
   // The widest double in fixed notation has 309 digits, and a sign and a point.
