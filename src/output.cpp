@@ -37,16 +37,31 @@ void Writer::put_through(std::string_view s) {
   used += s.size();
 }
 
-void Writer::put_int(std::int64_t v, int width) {
-  char text[24];
+namespace {
+
+// put_int's work, written once for put_int and for put_fixed's whole numbers,
+// each of which has it inline. The listing's numbers have no field width:
+// straight into the buffer when the widest one fits, as put keeps one byte of
+// room.
+inline void put_whole(Writer& w, std::int64_t v, int width) {
+  constexpr std::size_t kWidest = 20;  // "-9223372036854775808"
+  if (width <= 0 && w.buf.size() - w.used > kWidest) {
+    char* at = w.buf.data() + w.used;
+    w.used += static_cast<std::size_t>(std::to_chars(at, at + kWidest, v).ptr - at);
+    return;
+  }
+  char text[kWidest];
   auto r = std::to_chars(text, text + sizeof text, v);
-  put_right(std::string_view(text, static_cast<std::size_t>(r.ptr - text)), width);
+  w.put_right(std::string_view(text, static_cast<std::size_t>(r.ptr - text)), width);
+}
+
+}  // namespace
+
+void Writer::put_int(std::int64_t v, int width) {
+  put_whole(*this, v, width);
 }
 
 void Writer::put_fixed(double v, int prec, int width) {
-  // The widest double in fixed notation has 309 digits, and a sign and a point.
-  char text[312 + kMaxPrecision];
-  std::string_view written;
   // "%.0f" of every score, total and average of a listing or a save: below
   // 2^53 the nearest whole number, ties to even, is exact in a double, so
   // rounding it and writing it as an integer gives printf's text several
@@ -54,18 +69,17 @@ void Writer::put_fixed(double v, int prec, int width) {
   // to zero keeps its sign, as printf writes "-0".
   if (prec == 0 && std::fabs(v) < 0x1p53) {
     double whole = std::nearbyint(v);
-    if (whole == 0 && std::signbit(whole)) {
-      written = "-0";
-    } else {
-      auto r = std::to_chars(text, text + sizeof text, static_cast<std::int64_t>(whole));
-      written = std::string_view(text, static_cast<std::size_t>(r.ptr - text));
-    }
-  } else {
-    auto r = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed,
-                           std::clamp(prec, 0, kMaxPrecision));
-    written = std::string_view(text, static_cast<std::size_t>(r.ptr - text));
+    if (whole == 0 && std::signbit(whole))
+      put_right("-0", width);
+    else
+      put_whole(*this, static_cast<std::int64_t>(whole), width);
+    return;
   }
-  put_right(written, width);
+  // The widest double in fixed notation has 309 digits, and a sign and a point.
+  char text[312 + kMaxPrecision];
+  auto r = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed,
+                         std::clamp(prec, 0, kMaxPrecision));
+  put_right(std::string_view(text, static_cast<std::size_t>(r.ptr - text)), width);
 }
 
 void Writer::put_right(std::string_view text, int width) {

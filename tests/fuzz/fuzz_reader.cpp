@@ -2,16 +2,23 @@
 // The value reader, on arbitrary bytes: every kind of value, with and without a
 // field width, read again and again to the end of the input as the callers do
 // (a bad value drops the rest of its line). The first byte picks the kind and
-// the width; the rest is the input.
+// where a block's end cuts the input, the second the width; the rest is the
+// input.
 //
 // Each value taken is checked against the C library's own reading of the text
-// that was taken, and the text left must not have been able to continue it.
+// that was taken, and the text left must not have been able to continue it;
+// the same input read from a file, with the end of the first block read
+// inside it, must give the same values.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "capture.h"
 #include "console.h"
@@ -108,32 +115,64 @@ void check_word(Got got, const std::string& out, std::size_t length, const Taken
   require(!(room && t.next >= 0 && !is_space(t.next)), "word: stopped inside a word");
 }
 
-// The plain reads, to the end of the input.
-void reads(int kind, int width, bool specials, std::string input) {
-  Reader in = Reader::from_string(std::move(input));
+// What one read gave: its outcome and the value (a float's bits; a word's
+// kept bytes and length), so that two readings of one input can be compared.
+struct Read {
+  Got got;
+  std::string value;
+  bool operator==(const Read&) const = default;
+};
+
+// The plain reads, to the end of the input of `size` bytes, as the callers
+// make them. `check`: compare each with the C library's reading of the text
+// taken (a Reader of a string, whose buffer holds the whole input).
+std::vector<Read> reads(Reader& in, std::size_t size, int kind, int width, bool specials,
+                        bool check) {
+  std::vector<Read> all;
   std::size_t keep = static_cast<std::size_t>(width) + 1;
   // Every read that does not end the input takes or drops at least one byte.
   for (std::size_t rounds = 0;; ++rounds) {
-    require(rounds <= in.buf.size() + 1, "reader: no progress");
-    std::size_t start = skip_space(in, in.pos);
-    Got got;
+    require(rounds <= size + 1, "reader: no progress");
+    std::size_t start = check ? skip_space(in, in.pos) : 0;
+    Read r;
     if (kind == 0) {
       std::int32_t v = 0;
-      got = read_int(in, v, width);
-      check_int(got, v, taken(in, start), width);
+      r.got = read_int(in, v, width);
+      if (check) check_int(r.got, v, taken(in, start), width);
+      r.value = std::to_string(v);
     } else if (kind == 1) {
       float v = 0;
-      got = read_float(in, v, width, specials);
-      check_float(got, v, taken(in, start), width, specials);
+      r.got = read_float(in, v, width, specials);
+      if (check) check_float(r.got, v, taken(in, start), width, specials);
+      std::uint32_t bits;
+      std::memcpy(&bits, &v, sizeof bits);
+      r.value = std::to_string(bits);
     } else {
       std::string out;
       std::size_t length = 0;
-      got = read_word(in, out, length, width, keep);
-      check_word(got, out, length, taken(in, start), width, keep);
+      r.got = read_word(in, out, length, width, keep);
+      if (check) check_word(r.got, out, length, taken(in, start), width, keep);
+      r.value = out + "/" + std::to_string(length);
     }
-    if (got == Got::end) return;
-    if (got == Got::bad) drop_line(in);
+    all.push_back(r);
+    if (r.got == Got::end) return all;
+    if (r.got == Got::bad) drop_line(in);
   }
+}
+
+// A Reader of `input` from a file, behind as many spaces as make the first
+// block it reads end `k` bytes into the input.
+Reader cut_by_a_block(const std::string& input, std::size_t k) {
+  static std::FILE* const file = std::tmpfile();
+  require(file != nullptr, "no temporary file");
+  const int fd = fileno(file);
+  std::string bytes(Reader::kBlock - k, ' ');
+  bytes += input;
+  require(ftruncate(fd, 0) == 0 &&
+              pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<long>(bytes.size()) &&
+              lseek(fd, 0, SEEK_SET) == 0,
+          "cannot write the temporary file");
+  return Reader::from_fd(fd);
 }
 
 // The keyboard dialogue: the kinds in turn as the bytes of `kinds` say, until
@@ -185,7 +224,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool specials = (data[1] & 0x80) != 0;
   std::string input(reinterpret_cast<const char*>(data) + 2, size - 2);
   if (mode < 3) {
-    reads(mode, width, specials, std::move(input));
+    // Read whole, then read from a file whose first block ends inside the
+    // input (1 to 64 bytes in): the block's end must change nothing.
+    Reader whole = Reader::from_string(input);
+    std::vector<Read> expected = reads(whole, input.size(), mode, width, specials, true);
+    Reader cut = cut_by_a_block(input, 1 + data[0] / 4 % 64);
+    require(reads(cut, input.size(), mode, width, specials, false) == expected,
+            "reader: the end of a block changed what was read");
   } else {
     // The kinds to ask for, then the typed bytes.
     std::size_t n = std::min<std::size_t>(width, input.size());

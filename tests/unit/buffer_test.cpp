@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cinttypes>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -110,6 +113,42 @@ TEST(Writer, EverythingPutArrivesInOrder) {
   w.flush();
   ASSERT_EQ(sink.size(), expected.size());
   EXPECT_TRUE(sink == expected);
+}
+
+// Numbers written into a descriptor's buffer, as a listing and a save write
+// them, give printf's texts, also when the buffer has room for only part of
+// one: each is put with 1 to 24 bytes of room left.
+TEST(Writer, NumbersMeetingTheBuffersEndAsPrintfWritesThem) {
+  const std::int64_t ints[] = {0,         -1,        7,        -99, 12345678, -123456789012,
+                               INT32_MIN, INT64_MAX, INT64_MIN};
+  const double fixed[] = {0.0,           -0.0, -0.4,   2.5,    -2.5,     85.4,
+                          99999999999.5, 1e15, 0x1p53, -1e300, INFINITY, -NAN};
+  Pipe pipe;
+  Writer w = Writer::to_fd(pipe.out());
+  char text[400];
+  for (int width : {0, 12}) {
+    for (std::size_t room = 1; room <= 24; ++room) {
+      auto check = [&](auto put, const char* printed) {
+        const std::string fill(Writer::kSize - room, '.');
+        w.put(fill);
+        ASSERT_EQ(w.buf.size() - w.used, room);
+        put();
+        EXPECT_TRUE(w.flush());
+        const std::string got = readable_now(pipe.in());
+        EXPECT_EQ(got.substr(0, fill.size()), fill);
+        EXPECT_EQ(got.substr(std::min(fill.size(), got.size())), printed)
+            << "width " << width << ", " << room << " bytes of room";
+      };
+      for (std::int64_t v : ints) {
+        std::snprintf(text, sizeof text, "%*" PRId64, width, v);
+        check([&] { w.put_int(v, width); }, text);
+      }
+      for (double v : fixed) {
+        std::snprintf(text, sizeof text, "%*.0f", width, v);
+        check([&] { w.put_fixed(v, 0, width); }, text);
+      }
+    }
+  }
 }
 
 TEST(Writer, AWriterOfAFewWordsStaysSmall) {

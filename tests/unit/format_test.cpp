@@ -325,8 +325,8 @@ TEST(ReadFloat, ScoresTypedOneAfterAnotherAsStrtofReadsThem) {
 
 TEST(ReadFloat, NumbersOfEveryShapeAsStrtofReadsThem) {
   ReadChecker c;
-  // Where a whole number stops fitting a float's 24 bits, and powers of ten
-  // at both ends of the exact range and beyond.
+  // Where a whole number stops fitting a float's 24 bits, and 32 bits;
+  // powers of ten at both ends of the exact range and beyond.
   for (const char* t : {"16777215",
                         "16777216",
                         "16777217",
@@ -359,6 +359,12 @@ TEST(ReadFloat, NumbersOfEveryShapeAsStrtofReadsThem) {
                         "1e+2",
                         "1E-2",
                         "12345678901234567890",
+                        "4294967295",
+                        "4294967296",
+                        "4294967297",
+                        "-4294967296",
+                        "429496729.6e1",
+                        "99999999999",
                         "0.1",
                         "0.2",
                         "0.3",

@@ -68,6 +68,25 @@ TEST(ReadInt, TakesTheNumberAndLeavesTheRest) {
   }
 }
 
+// Runs of white space of every length before a value, as the score file pads
+// its fields and as people type.
+TEST(ReadInt, SkipsWhiteSpaceOfEveryLength) {
+  for (std::size_t n = 0; n <= 40; ++n) {
+    for (const char* space : {" ", "\t", "\n "}) {
+      std::string run;
+      while (run.size() < n) run += space;
+      run.resize(n);
+      SCOPED_TRACE("\"" + run + "\"");
+      Reader in = Reader::from_string(run + "-37 " + run);
+      std::int32_t v = 0;
+      EXPECT_EQ(read_int(in, v), Got::value);
+      EXPECT_EQ(v, -37);
+      EXPECT_EQ(rest(in), " " + run);
+      EXPECT_EQ(read_int(in, v), Got::end);
+    }
+  }
+}
+
 TEST(ReadInt, RefusesWhatIsNoNumberOrDoesNotFit) {
   const IntCase cases[] = {
       {"2147483648", 0, Got::bad, 0, ""},
