@@ -171,6 +171,28 @@ STANDIN
   [ "$status" -eq 7 ] || fail "piped in a UTF-8 locale, the program's exit status 7 came back as $status"
   printf 'got:张三\ninput:other output:other\n学生\n' | cmp -s - "$work/fake.out" ||
     fail "piped in a UTF-8 locale, not converted both ways: $(od -c "$work/fake.out" | head -5)"
+  # Standard input closed, in a UTF-8 locale as in any other: input that has
+  # ended, not a refusal.
+  local locale
+  for locale in C C.UTF-8; do
+    status=0
+    LC_ALL=$locale "$fake/bin/student" <&- >"$work/fake.out" 2>"$work/fake.err" || status=$?
+    [ "$status" -eq 7 ] && grep -qF 'got:none' "$work/fake.out" && [ ! -s "$work/fake.err" ] ||
+      fail "standard input closed, LC_ALL=$locale: status $status, $(cat "$work/fake.out" "$work/fake.err")"
+  done
+  # Without iconv on PATH, valid UTF-8 is not called invalid: the launcher
+  # says what is missing and starts nothing.
+  local tool
+  mkdir "$work/no-iconv" "$work/no-iconv-tmp"
+  for tool in sh locale readlink dirname mktemp cat rm sed head wc stty sleep; do
+    ln -s "$(command -v "$tool")" "$work/no-iconv/$tool"
+  done
+  status=0
+  printf '张三\n' | PATH=$work/no-iconv LC_ALL=C.UTF-8 TMPDIR=$work/no-iconv-tmp \
+    "$fake/bin/student" >"$work/fake.out" 2>"$work/fake.err" || status=$?
+  [ "$status" -eq 1 ] && [ ! -s "$work/fake.out" ] && grep -qF 'iconv' "$work/fake.err" &&
+    ! grep -qF 'UTF-8 text' "$work/fake.err" && [ -z "$(ls -A "$work/no-iconv-tmp")" ] ||
+    fail "without iconv: status $status, out $(cat "$work/fake.out"), err $(cat "$work/fake.err"), left $(ls -A "$work/no-iconv-tmp")"
   if ! command -v script >/dev/null; then
     fail "no script(1) to run the command in a terminal (Debian package bsdutils)"
   else
