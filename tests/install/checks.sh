@@ -295,35 +295,42 @@ WIDENING
     grep -qF 'input:terminal output:terminal' "$work/tty.out" && grep -qF 'luit cannot translate GBK' "$work/tty.out" ||
       fail "without a working luit, the program did not get the terminal, or no word: $(cat "$work/tty.out")"
 
-    # Interrupted under luit (SIGINT to the terminal's foreground process
-    # group, as a Ctrl-C there sends it), the command leaves nothing in
-    # TMPDIR and ends as interrupted.
+    # Interrupted under luit, the command leaves nothing in TMPDIR and ends as
+    # interrupted: by SIGINT to the launcher's process group, and by Ctrl-C
+    # typed, which luit passes on to its own terminal, so that the signal
+    # reaches only the program and the shell that waits for it there.
     if $luit_works; then
-      mkdir "$work/tmp"
-      mkfifo "$work/keys"
-      LC_ALL=C.UTF-8 TMPDIR=$work/tmp STUDENT_TEST_STARTED=$work/started \
-        timeout 20 script -qec "'$fake/bin/student'" /dev/null <"$work/keys" >"$work/int.out" 2>&1 &
-      local session=$! keys
-      exec {keys}>"$work/keys"  # held open: the terminal's input does not end
-      local tries=0
-      until [ -s "$work/started" ] || [ "$tries" -ge 200 ]; do
-        sleep 0.05
-        tries=$((tries + 1))
+      local how
+      for how in signal key; do
+        rm -rf "$work/tmp" "$work/keys" "$work/started"
+        mkdir "$work/tmp"
+        mkfifo "$work/keys"
+        LC_ALL=C.UTF-8 TMPDIR=$work/tmp STUDENT_TEST_STARTED=$work/started \
+          timeout 20 script -qec "'$fake/bin/student'" /dev/null <"$work/keys" >"$work/int.out" 2>&1 &
+        local session=$! keys
+        exec {keys}>"$work/keys"  # held open: the terminal's input does not end
+        local tries=0
+        until [ -s "$work/started" ] || [ "$tries" -ge 200 ]; do
+          sleep 0.05
+          tries=$((tries + 1))
+        done
+        if [ ! -s "$work/started" ]; then
+          fail "under luit, the stand-in program did not start: $(cat "$work/int.out")"
+        elif [ "$how" = signal ]; then
+          # The stand-in's parent is luit's shell, whose parent is luit.
+          local luit_pid group
+          luit_pid=$(sed 's/.*) //' "/proc/$(cat "$work/started")/stat" | cut -d ' ' -f 2)
+          group=$(sed 's/.*) //' "/proc/$luit_pid/stat" | cut -d ' ' -f 3)
+          kill -INT -- "-$group"
+        else
+          printf '\003' >&"$keys"
+        fi
+        status=0
+        wait "$session" || status=$?
+        exec {keys}>&-
+        [ "$status" -eq 130 ] || fail "interrupted under luit ($how): exit status $status, not 130"
+        [ -z "$(ls -A "$work/tmp")" ] || fail "interrupted under luit ($how): left in TMPDIR: $(ls -A "$work/tmp")"
       done
-      if [ -s "$work/started" ]; then
-        # The stand-in's parent is luit's shell, whose parent is luit.
-        local luit_pid group
-        luit_pid=$(sed 's/.*) //' "/proc/$(cat "$work/started")/stat" | cut -d ' ' -f 2)
-        group=$(sed 's/.*) //' "/proc/$luit_pid/stat" | cut -d ' ' -f 3)
-        kill -INT -- "-$group"
-      else
-        fail "under luit, the stand-in program did not start: $(cat "$work/int.out")"
-      fi
-      status=0
-      wait "$session" || status=$?
-      exec {keys}>&-
-      [ "$status" -eq 130 ] || fail "interrupted under luit: exit status $status, not 130"
-      [ -z "$(ls -A "$work/tmp")" ] || fail "interrupted under luit: left in TMPDIR: $(ls -A "$work/tmp")"
     fi
     $luit_works || echo "note: luit cannot translate GBK here: its conversion was not checked" >&2
   fi
