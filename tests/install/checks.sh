@@ -171,6 +171,12 @@ STANDIN
   [ "$status" -eq 7 ] || fail "piped in a UTF-8 locale, the program's exit status 7 came back as $status"
   printf 'got:张三\ninput:other output:other\n学生\n' | cmp -s - "$work/fake.out" ||
     fail "piped in a UTF-8 locale, not converted both ways: $(od -c "$work/fake.out" | head -5)"
+  # A UTF-8 file as Windows editors save it, with a byte-order mark: the mark
+  # is no character of the class.
+  status=0
+  printf '\357\273\277张三\n' | LC_ALL=C.UTF-8 "$fake/bin/student" >"$work/fake.out" 2>"$work/fake.err" || status=$?
+  [ "$status" -eq 7 ] && printf 'got:张三\ninput:other output:other\n学生\n' | cmp -s - "$work/fake.out" ||
+    fail "UTF-8 with a byte-order mark: status $status, $(cat "$work/fake.out" "$work/fake.err")"
   # Standard input closed, in a UTF-8 locale as in any other: input that has
   # ended, not a refusal.
   local locale
