@@ -205,6 +205,14 @@ STANDIN
     local columns luit_works=false
     # luit wants a terminal of its own, as the launcher's test of it has.
     script -qec "luit -encoding GBK -- true" /dev/null </dev/null >/dev/null 2>&1 && luit_works=true
+    if $luit_works; then
+      # Under luit, the status comes back with no temporary directory to use.
+      status=0
+      printf 'first\n' | LC_ALL=C.UTF-8 TMPDIR=$work/missing timeout 20 script -qec \
+        "stty cols 120 rows 30; '$fake/bin/student'" /dev/null >"$work/tty.out" 2>&1 || status=$?
+      [ "$status" -eq 7 ] && grep -qF '学生' "$work/tty.out" ||
+        fail "under luit, TMPDIR missing: exit status 7 came back as $status: $(cat "$work/tty.out")"
+    fi
     # A terminal narrower than the menu is asked to widen (xterm's
     # window-size sequence), then, as script(1)'s does not, warned on the
     # terminal, and the launcher waits for Enter before the program starts.
