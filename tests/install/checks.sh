@@ -171,12 +171,48 @@ STANDIN
   [ "$status" -eq 7 ] || fail "piped in a UTF-8 locale, the program's exit status 7 came back as $status"
   printf 'got:张三\ninput:other output:other\n学生\n' | cmp -s - "$work/fake.out" ||
     fail "piped in a UTF-8 locale, not converted both ways: $(od -c "$work/fake.out" | head -5)"
+  # A UTF-8 file as Windows editors save it, with a byte-order mark: the mark
+  # is no character of the class.
+  status=0
+  printf '\357\273\277张三\n' | LC_ALL=C.UTF-8 "$fake/bin/student" >"$work/fake.out" 2>"$work/fake.err" || status=$?
+  [ "$status" -eq 7 ] && printf 'got:张三\ninput:other output:other\n学生\n' | cmp -s - "$work/fake.out" ||
+    fail "UTF-8 with a byte-order mark: status $status, $(cat "$work/fake.out" "$work/fake.err")"
+  # Standard input closed, in a UTF-8 locale as in any other: input that has
+  # ended, not a refusal.
+  local locale
+  for locale in C C.UTF-8; do
+    status=0
+    LC_ALL=$locale "$fake/bin/student" <&- >"$work/fake.out" 2>"$work/fake.err" || status=$?
+    [ "$status" -eq 7 ] && grep -qF 'got:none' "$work/fake.out" && [ ! -s "$work/fake.err" ] ||
+      fail "standard input closed, LC_ALL=$locale: status $status, $(cat "$work/fake.out" "$work/fake.err")"
+  done
+  # Without iconv on PATH, valid UTF-8 is not called invalid: the launcher
+  # says what is missing and starts nothing.
+  local tool
+  mkdir "$work/no-iconv" "$work/no-iconv-tmp"
+  for tool in sh locale readlink dirname mktemp cat rm sed head wc stty sleep; do
+    ln -s "$(command -v "$tool")" "$work/no-iconv/$tool"
+  done
+  status=0
+  printf '张三\n' | PATH=$work/no-iconv LC_ALL=C.UTF-8 TMPDIR=$work/no-iconv-tmp \
+    "$fake/bin/student" >"$work/fake.out" 2>"$work/fake.err" || status=$?
+  [ "$status" -eq 1 ] && [ ! -s "$work/fake.out" ] && grep -qF 'iconv' "$work/fake.err" &&
+    ! grep -qF 'UTF-8 text' "$work/fake.err" && [ -z "$(ls -A "$work/no-iconv-tmp")" ] ||
+    fail "without iconv: status $status, out $(cat "$work/fake.out"), err $(cat "$work/fake.err"), left $(ls -A "$work/no-iconv-tmp")"
   if ! command -v script >/dev/null; then
     fail "no script(1) to run the command in a terminal (Debian package bsdutils)"
   else
     local columns luit_works=false
     # luit wants a terminal of its own, as the launcher's test of it has.
     script -qec "luit -encoding GBK -- true" /dev/null </dev/null >/dev/null 2>&1 && luit_works=true
+    if $luit_works; then
+      # Under luit, the status comes back with no temporary directory to use.
+      status=0
+      printf 'first\n' | LC_ALL=C.UTF-8 TMPDIR=$work/missing timeout 20 script -qec \
+        "stty cols 120 rows 30; '$fake/bin/student'" /dev/null >"$work/tty.out" 2>&1 || status=$?
+      [ "$status" -eq 7 ] && grep -qF '学生' "$work/tty.out" ||
+        fail "under luit, TMPDIR missing: exit status 7 came back as $status: $(cat "$work/tty.out")"
+    fi
     # A terminal narrower than the menu is asked to widen (xterm's
     # window-size sequence), then, as script(1)'s does not, warned on the
     # terminal, and the launcher waits for Enter before the program starts.
@@ -273,35 +309,42 @@ WIDENING
     grep -qF 'input:terminal output:terminal' "$work/tty.out" && grep -qF 'luit cannot translate GBK' "$work/tty.out" ||
       fail "without a working luit, the program did not get the terminal, or no word: $(cat "$work/tty.out")"
 
-    # Interrupted under luit (SIGINT to the terminal's foreground process
-    # group, as a Ctrl-C there sends it), the command leaves nothing in
-    # TMPDIR and ends as interrupted.
+    # Interrupted under luit, the command leaves nothing in TMPDIR and ends as
+    # interrupted: by SIGINT to the launcher's process group, and by Ctrl-C
+    # typed, which luit passes on to its own terminal, so that the signal
+    # reaches only the program and the shell that waits for it there.
     if $luit_works; then
-      mkdir "$work/tmp"
-      mkfifo "$work/keys"
-      LC_ALL=C.UTF-8 TMPDIR=$work/tmp STUDENT_TEST_STARTED=$work/started \
-        timeout 20 script -qec "'$fake/bin/student'" /dev/null <"$work/keys" >"$work/int.out" 2>&1 &
-      local session=$! keys
-      exec {keys}>"$work/keys"  # held open: the terminal's input does not end
-      local tries=0
-      until [ -s "$work/started" ] || [ "$tries" -ge 200 ]; do
-        sleep 0.05
-        tries=$((tries + 1))
+      local how
+      for how in signal key; do
+        rm -rf "$work/tmp" "$work/keys" "$work/started"
+        mkdir "$work/tmp"
+        mkfifo "$work/keys"
+        LC_ALL=C.UTF-8 TMPDIR=$work/tmp STUDENT_TEST_STARTED=$work/started \
+          timeout 20 script -qec "'$fake/bin/student'" /dev/null <"$work/keys" >"$work/int.out" 2>&1 &
+        local session=$! keys
+        exec {keys}>"$work/keys"  # held open: the terminal's input does not end
+        local tries=0
+        until [ -s "$work/started" ] || [ "$tries" -ge 200 ]; do
+          sleep 0.05
+          tries=$((tries + 1))
+        done
+        if [ ! -s "$work/started" ]; then
+          fail "under luit, the stand-in program did not start: $(cat "$work/int.out")"
+        elif [ "$how" = signal ]; then
+          # The stand-in's parent is luit's shell, whose parent is luit.
+          local luit_pid group
+          luit_pid=$(sed 's/.*) //' "/proc/$(cat "$work/started")/stat" | cut -d ' ' -f 2)
+          group=$(sed 's/.*) //' "/proc/$luit_pid/stat" | cut -d ' ' -f 3)
+          kill -INT -- "-$group"
+        else
+          printf '\003' >&"$keys"
+        fi
+        status=0
+        wait "$session" || status=$?
+        exec {keys}>&-
+        [ "$status" -eq 130 ] || fail "interrupted under luit ($how): exit status $status, not 130"
+        [ -z "$(ls -A "$work/tmp")" ] || fail "interrupted under luit ($how): left in TMPDIR: $(ls -A "$work/tmp")"
       done
-      if [ -s "$work/started" ]; then
-        # The stand-in's parent is luit's shell, whose parent is luit.
-        local luit_pid group
-        luit_pid=$(sed 's/.*) //' "/proc/$(cat "$work/started")/stat" | cut -d ' ' -f 2)
-        group=$(sed 's/.*) //' "/proc/$luit_pid/stat" | cut -d ' ' -f 3)
-        kill -INT -- "-$group"
-      else
-        fail "under luit, the stand-in program did not start: $(cat "$work/int.out")"
-      fi
-      status=0
-      wait "$session" || status=$?
-      exec {keys}>&-
-      [ "$status" -eq 130 ] || fail "interrupted under luit: exit status $status, not 130"
-      [ -z "$(ls -A "$work/tmp")" ] || fail "interrupted under luit: left in TMPDIR: $(ls -A "$work/tmp")"
     fi
     $luit_works || echo "note: luit cannot translate GBK here: its conversion was not checked" >&2
   fi
