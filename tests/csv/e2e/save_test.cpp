@@ -57,6 +57,7 @@ TEST_P(RefusesTheOutput, AndWritesNothing) {
   EXPECT_EQ(o.err, message(c.message));
   EXPECT_EQ(o.out, "");
   EXPECT_EQ(o.score_file, kOldScoreFile);
+  EXPECT_EQ(read_file(dir.file("class.csv")), csv_of(2));
   EXPECT_EQ(entries(dir), (std::vector<std::string>{"class.csv", "fifo", "folder", "link-to-fifo",
                                                     "student.txt"}));
   EXPECT_TRUE(fs::is_fifo(dir.file("fifo")));
@@ -86,6 +87,17 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCase{"ImportToAFifo",
                    {"import", "-o", "fifo", "class.csv"},
                    "student-csv: fifo: 无法创建新文件, 原文件没有改变\n"},
+        // Written over the file it reads, the command would lose what it
+        // was given: the class, or the teacher's spreadsheet.
+        OutputCase{"ExportOverItsScoreFile",
+                   {"export", "-o", "student.txt"},
+                   "student-csv: student.txt: 是要读的文件本身, 原文件没有改变\n"},
+        OutputCase{"ExportOverItsScoreFileByAnotherName",
+                   {"export", "-o", "folder/../student.txt", "./student.txt"},
+                   "student-csv: folder/../student.txt: 是要读的文件本身, 原文件没有改变\n"},
+        OutputCase{"ImportOverItsCsv",
+                   {"import", "-o", "./class.csv", "class.csv"},
+                   "student-csv: ./class.csv: 是要读的文件本身, 原文件没有改变\n"},
         OutputCase{"ImportToDevFull",
                    {"import", "-o", "/dev/full", "class.csv"},
                    "student-csv: /dev/full: 无法创建新文件, 原文件没有改变\n"}),
