@@ -167,6 +167,8 @@ int parse(const std::vector<std::string>& args, Arguments& a) {
       else
         return usage_error(usage_unknown_encoding(*value));
     } else {
+      // No file has an empty name: said as the value that is missing.
+      if (value->empty()) return usage_error(usage_missing_value(name));
       a.output = *value;
     }
   }
