@@ -225,8 +225,9 @@ int import_command(const Arguments& a) {
   if (a.files.empty()) return usage_error(usage_no_csv_file());
   if (a.files.size() > 1) return usage_error(usage_extra_argument(a.files[1]));
   const std::string& in_file = a.files.front();
-  if (a.output && same_file(in_file, *a.output)) {
-    say(is_the_input(*a.output));
+  const std::string out = a.output.value_or(kScoreFile);
+  if (same_file(in_file, out)) {
+    say(is_the_input(out));
     return kFailed;
   }
   FileInput in(in_file);
@@ -246,7 +247,6 @@ int import_command(const Arguments& a) {
     say(describe(in_file, *p));
     return kFailed;
   }
-  const std::string out = a.output.value_or(kScoreFile);
   if (!replaceable(out)) {
     say(score_file_message(out, ScoreFileFault::not_created, 0));
     return kFailed;

@@ -103,6 +103,18 @@ INSTANTIATE_TEST_SUITE_P(
                    "student-csv: /dev/full: 无法创建新文件, 原文件没有改变\n"}),
     [](const auto& p) { return std::string(p.param.what); });
 
+// A spreadsheet saved as student.txt is not replaced by the score file made
+// from it: import's default output is the file it reads.
+TEST(ImportOutput, ACsvAtTheDefaultOutputIsKept) {
+  TempDir dir;
+  write_file(dir.file("student.txt"), csv_of(2));
+  CsvOutcome o = run_csv(dir, {"import", "student.txt"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, message("student-csv: student.txt: 是要读的文件本身, 原文件没有改变\n"));
+  EXPECT_EQ(o.score_file, csv_of(2));
+  EXPECT_EQ(entries(dir), std::vector<std::string>{"student.txt"});
+}
+
 // Under a file-size limit the write fails half-way (EFBIG): a failed save,
 // not the death of the command by SIGXFSZ.
 TEST(FileSizeLimit, ImportKeepsTheOldScoreFile) {
