@@ -26,8 +26,9 @@ constexpr char kFormulaGuard = '\'';
 
 // A whole 32-bit number: an optional sign and digits, nothing else.
 std::optional<std::int32_t> whole_number(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty() || text.front() == '+') return std::nullopt;
+  const bool plus = !text.empty() && text.front() == '+';
+  if (plus) text.remove_prefix(1);
+  if (text.empty() || text.front() == '+' || (plus && text.front() == '-')) return std::nullopt;
   std::int32_t v = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
   if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
@@ -46,8 +47,9 @@ Read number(std::string_view text, bool decimal_comma, float& out) {
     if (comma != std::string::npos) s[comma] = '.';
   }
   std::string_view v = s;
-  if (!v.empty() && v.front() == '+') v.remove_prefix(1);
-  if (v.empty() || v.front() == '+') return Read::not_number;
+  const bool plus = !v.empty() && v.front() == '+';
+  if (plus) v.remove_prefix(1);
+  if (v.empty() || v.front() == '+' || (plus && v.front() == '-')) return Read::not_number;
   // The score file's words for a value that is not finite, as it writes
   // them; from_chars would also take "INF", "infinity" and "nan(...)".
   const bool minus = v.front() == '-';

@@ -108,6 +108,13 @@ void say(const std::string& utf8) {
   write_all(2, in_encoding(utf8 + "\n", message_encoding()));
 }
 
+// Whether `output` is the file `input` (by any name or link): written over
+// it, the command would replace what it reads.
+bool same_file(const std::string& input, const std::string& output) {
+  std::error_code error;
+  return std::filesystem::equivalent(input, output, error);
+}
+
 int usage_error(const std::string& utf8) {
   say(utf8);
   say(usage_hint());
@@ -160,6 +167,8 @@ int parse(const std::vector<std::string>& args, Arguments& a) {
       else
         return usage_error(usage_unknown_encoding(*value));
     } else {
+      // No file has an empty name: said as the value that is missing.
+      if (value->empty()) return usage_error(usage_missing_value(name));
       a.output = *value;
     }
   }
@@ -170,6 +179,10 @@ int export_command(const Arguments& a) {
   if (a.files.size() > 1) return usage_error(usage_extra_argument(a.files[1]));
   const std::string file = a.files.empty() ? kScoreFile : a.files.front();
   const Encoding encoding = a.encoding.value_or(Encoding::utf8);
+  if (a.output && same_file(file, *a.output)) {
+    say(is_the_input(*a.output));
+    return kFailed;
+  }
   // Checked whole first, so that nothing is written for a file refused.
   std::optional<Problem> problem;
   if (ScoreFileFault f = check_export(file.c_str(), problem); f != ScoreFileFault::none) {
@@ -212,6 +225,11 @@ int import_command(const Arguments& a) {
   if (a.files.empty()) return usage_error(usage_no_csv_file());
   if (a.files.size() > 1) return usage_error(usage_extra_argument(a.files[1]));
   const std::string& in_file = a.files.front();
+  const std::string out = a.output.value_or(kScoreFile);
+  if (same_file(in_file, out)) {
+    say(is_the_input(out));
+    return kFailed;
+  }
   FileInput in(in_file);
   if (!in.open()) {
     say(cannot_read(in_file));
@@ -229,7 +247,6 @@ int import_command(const Arguments& a) {
     say(describe(in_file, *p));
     return kFailed;
   }
-  const std::string out = a.output.value_or(kScoreFile);
   if (!replaceable(out)) {
     say(score_file_message(out, ScoreFileFault::not_created, 0));
     return kFailed;

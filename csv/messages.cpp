@@ -160,6 +160,9 @@ std::string cannot_read(std::string_view file) {
 std::string cannot_write(std::string_view file) {
   return std::string(kProgram) + std::string(file) + ": 无法写入";
 }
+std::string is_the_input(std::string_view file) {
+  return std::string(kProgram) + std::string(file) + ": 是要读的文件本身, 原文件没有改变";
+}
 std::string usage_unknown_command(std::string_view word) {
   return std::string(kProgram) + "未知的命令: " + shown(word);
 }

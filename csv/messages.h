@@ -22,6 +22,7 @@ std::string encoding_taken(std::string_view file, Encoding taken);
 std::string standard_output_name();
 std::string cannot_read(std::string_view file);
 std::string cannot_write(std::string_view file);
+std::string is_the_input(std::string_view file);  // -o names the file being read
 std::string usage_unknown_command(std::string_view word);
 std::string usage_unknown_option(std::string_view word);
 std::string usage_missing_value(std::string_view option);

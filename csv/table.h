@@ -3,6 +3,7 @@
 // began, for messages, and a writer that quotes only where it must.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,18 +89,21 @@ bool CsvReader<Source>::next(CsvRow& row) {
   if (fault_ != CsvFault::none) return false;
   while (in_.peek() >= 0) {
     row.line = line_;
-    std::size_t count = 0;
+    // Empty cells are only counted until a cell with text follows them: a
+    // row may end in any number of them at no cost.
+    std::size_t count = 0, empties = 0;
     for (;;) {  // one cell per pass
       const int cell_line = line_;
+      const std::size_t column = count + empties + 1;
       while (blank(in_.peek())) in_.advance();
       if (row.cells.size() == count) row.cells.emplace_back();
-      std::string& cell = row.cells[count++];
+      std::string& cell = row.cells[count];
       cell.clear();
       if (in_.peek() == '"') {
         in_.advance();
         for (;;) {
           const int c = in_.peek();
-          if (c < 0) return fail(CsvFault::unclosed_quote, cell_line, count);
+          if (c < 0) return fail(CsvFault::unclosed_quote, cell_line, column);
           if (c == '"') {
             in_.advance();
             if (in_.peek() != '"') break;
@@ -112,7 +116,7 @@ bool CsvReader<Source>::next(CsvRow& row) {
         while (blank(in_.peek())) in_.advance();
         const int c = in_.peek();
         if (c >= 0 && c != delimiter_ && c != '\r' && c != '\n')
-          return fail(CsvFault::text_after_quote, cell_line, count);
+          return fail(CsvFault::text_after_quote, cell_line, column);
       } else {
         for (int c = in_.peek(); c >= 0 && c != delimiter_ && c != '\r' && c != '\n';
              c = in_.peek()) {
@@ -121,6 +125,19 @@ bool CsvReader<Source>::next(CsvRow& row) {
         }
         while (!cell.empty() && blank(static_cast<unsigned char>(cell.back()))) cell.pop_back();
       }
+      if (cell.empty()) {
+        ++empties;
+      } else {
+        if (empties > 0) {
+          std::string text = std::move(cell);
+          row.cells.resize(std::max(row.cells.size(), count + empties + 1));
+          for (std::size_t i = count; i < count + empties; ++i) row.cells[i].clear();
+          row.cells[count + empties] = std::move(text);
+          count += empties;
+          empties = 0;
+        }
+        ++count;
+      }
       if (in_.peek() == delimiter_) {
         in_.advance();
         continue;
@@ -128,8 +145,7 @@ bool CsvReader<Source>::next(CsvRow& row) {
       line_end();
       break;
     }
-    while (count > 0 && row.cells[count - 1].empty()) --count;
-    row.cells.resize(count);
+    row.cells.resize(count);  // the empty cells at the end dropped
     if (count > 0) return true;
   }
   return false;

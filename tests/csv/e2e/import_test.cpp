@@ -322,6 +322,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "class.csv:2:3: 成绩不是数字: \"infinity\"\n"},
         BadCase{"ScoreNanWithPayload", "1,A,5\n2,B,nan(1)\n",
                 "class.csv:2:3: 成绩不是数字: \"nan(1)\"\n"},
+        // One sign, not two: "+-1" is no number.
+        BadCase{"ScoreTwoSigns", "1,A,5\n2,B,+-1\n", "class.csv:2:3: 成绩不是数字: \"+-1\"\n"},
+        BadCase{"ScoreTwoSignsInfinite", "1,A,5\n2,B,+-inf\n",
+                "class.csv:2:3: 成绩不是数字: \"+-inf\"\n"},
+        BadCase{"NumberTwoSigns", "1,A,5\n+-2,B,6\n", "class.csv:2:1: 学号不是32位整数: \"+-2\"\n"},
         BadCase{"NumberNotWhole", "1,A,5\n12.5,B,6\n",
                 "class.csv:2:1: 学号不是32位整数: \"12.5\"\n"},
         BadCase{"NumberBeyond32Bits", "2147483648,A,5\n",

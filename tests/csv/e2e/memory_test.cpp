@@ -55,6 +55,23 @@ TEST(MemoryCap, ImportHoldsRecordsNotCells) {
   EXPECT_EQ(o.score_file->size(), 9 + (7 * 12 + 1) * std::size_t{kStudents});
 }
 
+// A spreadsheet may end a row with empty cells, which are ignored: four
+// million of them (4 MB of commas) cost nothing under a 16 MB cap.
+TEST(MemoryCap, EmptyCellsAtTheEndOfARowAreNotHeld) {
+  if (auto why = memory_cap_unavailable()) GTEST_SKIP() << *why;
+  const std::string csv = "1,A,80" + std::string(4'000'000, ',') + "\r\n2,B,70\r\n";
+  TempDir dir;
+  write_file(dir.file("class.csv"), csv);
+  CsvLimits limits;
+  limits.memory_limit_mb = 16;
+  CsvOutcome o = run_csv(dir, {"import", "class.csv"}, limits);
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.score_file,
+            "2\t1\n"
+            "           1           A          80          80          80\n"
+            "           2           B          70          70          70\n");
+}
+
 // A million records (61 MB of score file) exported under a 16 MB cap: the
 // class is never held, only a record at a time.
 TEST(MemoryCap, ExportStreamsAMillionRecords) {

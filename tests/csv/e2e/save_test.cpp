@@ -57,6 +57,7 @@ TEST_P(RefusesTheOutput, AndWritesNothing) {
   EXPECT_EQ(o.err, message(c.message));
   EXPECT_EQ(o.out, "");
   EXPECT_EQ(o.score_file, kOldScoreFile);
+  EXPECT_EQ(read_file(dir.file("class.csv")), csv_of(2));
   EXPECT_EQ(entries(dir), (std::vector<std::string>{"class.csv", "fifo", "folder", "link-to-fifo",
                                                     "student.txt"}));
   EXPECT_TRUE(fs::is_fifo(dir.file("fifo")));
@@ -86,10 +87,33 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCase{"ImportToAFifo",
                    {"import", "-o", "fifo", "class.csv"},
                    "student-csv: fifo: 无法创建新文件, 原文件没有改变\n"},
+        // Written over the file it reads, the command would lose what it
+        // was given: the class, or the teacher's spreadsheet.
+        OutputCase{"ExportOverItsScoreFile",
+                   {"export", "-o", "student.txt"},
+                   "student-csv: student.txt: 是要读的文件本身, 原文件没有改变\n"},
+        OutputCase{"ExportOverItsScoreFileByAnotherName",
+                   {"export", "-o", "folder/../student.txt", "./student.txt"},
+                   "student-csv: folder/../student.txt: 是要读的文件本身, 原文件没有改变\n"},
+        OutputCase{"ImportOverItsCsv",
+                   {"import", "-o", "./class.csv", "class.csv"},
+                   "student-csv: ./class.csv: 是要读的文件本身, 原文件没有改变\n"},
         OutputCase{"ImportToDevFull",
                    {"import", "-o", "/dev/full", "class.csv"},
                    "student-csv: /dev/full: 无法创建新文件, 原文件没有改变\n"}),
     [](const auto& p) { return std::string(p.param.what); });
+
+// A spreadsheet saved as student.txt is not replaced by the score file made
+// from it: import's default output is the file it reads.
+TEST(ImportOutput, ACsvAtTheDefaultOutputIsKept) {
+  TempDir dir;
+  write_file(dir.file("student.txt"), csv_of(2));
+  CsvOutcome o = run_csv(dir, {"import", "student.txt"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, message("student-csv: student.txt: 是要读的文件本身, 原文件没有改变\n"));
+  EXPECT_EQ(o.score_file, csv_of(2));
+  EXPECT_EQ(entries(dir), std::vector<std::string>{"student.txt"});
+}
 
 // Under a file-size limit the write fails half-way (EFBIG): a failed save,
 // not the death of the command by SIGXFSZ.

@@ -53,6 +53,11 @@ INSTANTIATE_TEST_SUITE_P(
                  ',',
                  {{1, {"1", "a"}}, {2, {"2", "b"}}}},
         ReadCase{"an empty cell inside kept", "1,,3\n", ',', {{1, {"1", "", "3"}}}},
+        ReadCase{
+            "empty cells inside kept empty where the row before had text",
+            "a,b,c,d,e\n1,,,4\n,,,,x\n",
+            ',',
+            {{1, {"a", "b", "c", "d", "e"}}, {2, {"1", "", "", "4"}}, {3, {"", "", "", "", "x"}}}},
         ReadCase{"blank rows and rows of delimiters left out",
                  "\r\n1,a\r\n,,,\r\n\r\n  \r\n2,b\r\n,,\r\n",
                  ',',
@@ -94,6 +99,8 @@ TEST(ReadCsv, MalformedFilesSayWhere) {
       {"\"", CsvFault::unclosed_quote, 1, 1, 0},
       {"a\n\n1,\"x\"y,2\n", CsvFault::text_after_quote, 3, 2, 1},
       {"1,\"x\" \"y\"\n", CsvFault::text_after_quote, 1, 2, 0},
+      {"1,,,\"open\n", CsvFault::unclosed_quote, 1, 4, 0},
+      {"1,, ,\"x\"y\n", CsvFault::text_after_quote, 1, 4, 0},
   };
   for (const FaultCase& c : cases) {
     CsvTable t = read_csv(c.text, ',');
