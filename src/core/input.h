@@ -24,6 +24,7 @@ struct Reader {
   bool at_end = false;
   bool failed = false;  // a read of the descriptor failed (and ended the input)
   Writer* flush_first = nullptr;
+  bool count_lines = false;       // keep dropped_lines, for line(); off, it costs nothing
   std::size_t dropped_lines = 0;  // line feeds taken and dropped from the front of buf
 
   // from_fd: a Reader of fd with its buffer of kBlock bytes (the one allocation).
@@ -39,7 +40,8 @@ struct Reader {
     return peek_more(k);
   }
   void advance(std::size_t k = 1) { pos += k; }
-  // line: the line (from 1) the next byte is on: one more than the line feeds taken.
+  // line: the line (from 1) the next byte is on: one more than the line feeds
+  // taken. Only a Reader with count_lines set knows it past its first block.
   std::size_t line() const;
   // peek_more: peek's slow path: moves what is not yet taken to the front and
   // reads more until byte k is there; -1 when the input ends (or fails) first.

@@ -49,7 +49,8 @@ int Reader::peek_more(std::size_t k) {
   while (pos + k >= end) {
     if (fd < 0 || at_end) return -1;
     // Keep only what has not been taken, at the front, and read after it.
-    dropped_lines += static_cast<std::size_t>(std::count(buf.data(), buf.data() + pos, '\n'));
+    if (count_lines)
+      dropped_lines += static_cast<std::size_t>(std::count(buf.data(), buf.data() + pos, '\n'));
     std::memmove(buf.data(), buf.data() + pos, end - pos);
     end -= pos;
     pos = 0;

@@ -90,12 +90,15 @@ Writer& file_writer() {
   return w;
 }
 Reader& file_reader() {
-  static Reader r = Reader::from_fd(-1);
+  static Reader r = [] {
+    Reader made = Reader::from_fd(-1);
+    made.count_lines = true;  // a refused load names its line
+    return made;
+  }();
   return r;
 }
 
 // Why a save did not happen.
-
 enum class Saved { done, not_created, not_written };
 
 // Writes the class into a new temporary file and puts it in place of the score file.
