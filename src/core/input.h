@@ -24,8 +24,7 @@ struct Reader {
   bool at_end = false;
   bool failed = false;  // a read of the descriptor failed (and ended the input)
   Writer* flush_first = nullptr;
-  bool count_lines = false;       // keep dropped_lines, for line(); off, it costs nothing
-  std::size_t dropped_lines = 0;  // line feeds taken and dropped from the front of buf
+  std::uint64_t dropped = 0;  // bytes taken and dropped from the front of buf
 
   // from_fd: a Reader of fd with its buffer of kBlock bytes (the one allocation).
   static Reader from_fd(int fd, Writer* flush_first = nullptr);
@@ -40,9 +39,8 @@ struct Reader {
     return peek_more(k);
   }
   void advance(std::size_t k = 1) { pos += k; }
-  // line: the line (from 1) the next byte is on: one more than the line feeds
-  // taken. Only a Reader with count_lines set knows it past its first block.
-  std::size_t line() const;
+  // taken: the bytes taken since the Reader was made or restarted.
+  std::uint64_t taken() const { return dropped + (pos < end ? pos : end); }
   // peek_more: peek's slow path: moves what is not yet taken to the front and
   // reads more until byte k is there; -1 when the input ends (or fails) first.
   int peek_more(std::size_t k);

@@ -36,21 +36,14 @@ void Reader::restart(int new_fd) {
   pos = end = 0;
   at_end = false;
   failed = false;
-  dropped_lines = 0;
-}
-
-std::size_t Reader::line() const {
-  const char* from = buf.data();
-  return 1 + dropped_lines +
-         static_cast<std::size_t>(std::count(from, from + std::min(pos, end), '\n'));
+  dropped = 0;
 }
 
 int Reader::peek_more(std::size_t k) {
   while (pos + k >= end) {
     if (fd < 0 || at_end) return -1;
     // Keep only what has not been taken, at the front, and read after it.
-    if (count_lines)
-      dropped_lines += static_cast<std::size_t>(std::count(buf.data(), buf.data() + pos, '\n'));
+    dropped += pos;
     std::memmove(buf.data(), buf.data() + pos, end - pos);
     end -= pos;
     pos = 0;

@@ -90,11 +90,7 @@ Writer& file_writer() {
   return w;
 }
 Reader& file_reader() {
-  static Reader r = [] {
-    Reader made = Reader::from_fd(-1);
-    made.count_lines = true;  // a refused load names its line
-    return made;
-  }();
+  static Reader r = Reader::from_fd(-1);
   return r;
 }
 
@@ -170,6 +166,26 @@ ScoreFileFault read_class(Reader& in, Student*& head, std::int32_t& students,
   return ScoreFileFault::none;
 }
 
+// The line (from 1) that the first `taken` bytes of the file at `path` end
+// on, read again in the Reader's buffer: a refusal's line is counted only
+// when there is one, so that a load that succeeds pays nothing for it. 0 when
+// the file cannot be read again.
+int line_after(const char* path, std::uint64_t taken, Reader& in) {
+  int fd = platform_open_for_reading(path);
+  if (fd < 0) return 0;
+  std::uint64_t lines = 1;
+  while (taken > 0) {
+    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(taken, in.buf.size()));
+    long got = platform_read(fd, in.buf.data(), want);
+    if (got <= 0) break;
+    lines += static_cast<std::uint64_t>(std::count(in.buf.data(), in.buf.data() + got, '\n'));
+    taken -= static_cast<std::uint64_t>(got);
+  }
+  platform_close(fd);
+  in.restart(-1);
+  return static_cast<int>(lines);
+}
+
 // The class of the first `students` records saved to `path`, or why not.
 ScoreFileFault save_class(const Student* head, int students, int courses, const char* path) {
   if (!fits(head, students, courses)) return ScoreFileFault::too_wide;
@@ -206,7 +222,7 @@ ScoreFileFault load_score_file(const char* path, ScoreFileClass& out, int& line_
     return ScoreFileFault::not_opened;
   }
   if (fault != ScoreFileFault::none) {
-    line_number = static_cast<int>(in.line());
+    line_number = line_after(path, in.taken(), in);
     return fault;
   }
   out = loaded;
