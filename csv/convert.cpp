@@ -12,7 +12,7 @@
 #include <string>
 #include <system_error>
 
-#include "console.h"
+#include "core.h"
 #include "platform.h"
 #include "table.h"
 

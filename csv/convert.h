@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console.h"
+#include "core.h"
 #include "student.h"
 
 enum class Encoding { utf8, gbk };

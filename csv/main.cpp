@@ -14,7 +14,7 @@
 #include <system_error>
 #include <vector>
 
-#include "console.h"
+#include "core.h"
 #include "convert.h"
 #include "messages.h"
 #include "platform.h"

@@ -5,6 +5,12 @@
 // two counts (students, courses), owned by the main loop, which hands it to
 // run_choice for each menu choice; each operation takes the parts it needs.
 // Every text the operations write is GBK.
+//
+// Two layers: the core (src/core/, with the platform layer in src/platform/)
+// holds the record list and its primitives and the score file by path, and
+// writes nothing to the screen; the console program (src/console/) holds the
+// menu, the entry, the reports, the orderings and the menu's file choices.
+// The companion commands link the core alone.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +27,7 @@ struct Student {
   Student* next;             // null in the last record
 };
 
-// --- Console front end (frontend.cpp) ---------------------------------------
+// --- Console: front end (console/frontend.cpp) -------------------------------
 
 // Menu: write the menu screen and read a choice. The end of input reads as 0;
 // input that forms no 32-bit number reads as kInvalidChoice (its line dropped).
@@ -47,7 +53,7 @@ bool run_choice(Class& c, int choice);
 // status (0). It owns the class and frees it before it returns.
 int run_program();
 
-// --- Records (records.cpp) ---------------------------------------------------
+// --- Core: records (core/records.cpp) ----------------------------------------
 
 // new_record: one zeroed record from the heap, or null when memory runs out.
 Student* new_record();
@@ -55,7 +61,7 @@ Student* new_record();
 // Freelist: release every record of a list. Null is an empty list.
 void Freelist(Student* head);
 
-// Constuct: read n records of m scores from the keyboard, in entry order.
+// Constuct (console/entry.cpp): read n records of m scores from the keyboard, in entry order.
 // Returns null for n < 1; also null, having released what it built, when the
 // input ends before the last value (the entry is abandoned there) or when a
 // record cannot be allocated (the rest of the class is read all the same and
@@ -66,7 +72,7 @@ Student* Constuct(int n, int m);
 // when memory runs out. m has no effect.
 Student* Constuct1(int n, int m);
 
-// --- Reports (reports.cpp) ---------------------------------------------------
+// --- Console: reports (console/reports.cpp) ----------------------------------
 
 // Print: the listing: separator, one record line per record, separator.
 // Writes nothing for an empty list.
@@ -86,7 +92,7 @@ void avgtotalofcse(Student* head, int students, int courses);
 // Datasanalysis: per course, how many students fall into each score band.
 void Datasanalysis(Student* head, int students, int courses);
 
-// --- Ordering (ordering.cpp) -------------------------------------------------
+// --- Console: ordering (console/ordering.cpp) --------------------------------
 // Each relinks the same records and returns the new head; null stays null.
 
 Student* dscdbyscore(Student* head, int students);  // sum, highest first, stable
@@ -94,7 +100,8 @@ Student* ascdbyscore(Student* head, int students);  // sum, lowest first, stable
 Student* Sortingnum(Student* head);                 // num ascending, equal ones reversed
 Student* Sortingname(Student* head, int students);  // name in unsigned byte order, stable
 
-// --- Score file (scorefile.cpp) ----------------------------------------------
+// --- Score file: the menu's choices (console/filemenu.cpp) over the core's
+// save and load by path (core/scorefile.cpp) ----------------------------------
 
 // WritetoFile: save the class to "student.txt", replacing the old file only
 // once the new one is whole on disk.
@@ -137,3 +144,8 @@ ScoreFileFault load_score_file(const char* path, ScoreFileClass& out, int& line)
 // does, showing nothing: the old file is replaced only once the new one is
 // whole on disk, and on any failure it stays and no temporary file is left.
 ScoreFileFault save_score_file(const char* path, const Student* head, int students, int courses);
+
+// make_score_file_buffers: makes the buffers save_score_file and
+// load_score_file use, if not yet made; the console program calls it before
+// main. The companion commands leave them to their first save or load.
+void make_score_file_buffers();

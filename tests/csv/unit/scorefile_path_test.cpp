@@ -67,6 +67,30 @@ TEST(LoadScoreFile, ARefusalLeavesTheClassAsItWas) {
   EXPECT_EQ(line, 0);
 }
 
+// A refusal names the line where the file stopped holding what it must, also
+// far past the first block read, and each load counts from its own first line.
+TEST(LoadScoreFile, ARefusalNamesItsLineInFilesOfAnySize) {
+  TempDir dir;
+  const std::string path = dir.file("class.txt");
+  const std::string good = "           1           A           5           5           5\n";
+  struct Case {
+    int records_before;  // whole records in front of the bad one
+    int line;
+  };
+  // 4,000 records of 61 bytes are several blocks of the file's Reader.
+  const Case cases[] = {{4000, 4002}, {0, 2}, {1500, 1502}, {4000, 4002}, {2, 4}};
+  for (const Case& c : cases) {
+    std::string bytes = std::to_string(c.records_before + 1) + "\t1\n";
+    for (int i = 0; i < c.records_before; ++i) bytes += good;
+    bytes += "           2           B           x           5           5\n";
+    write_file(path, bytes);
+    ScoreFileClass loaded;
+    int line = 0;
+    EXPECT_EQ(load_score_file(path.c_str(), loaded, line), ScoreFileFault::bad_field);
+    EXPECT_EQ(line, c.line) << c.records_before << " records in front";
+  }
+}
+
 TEST(SaveScoreFile, AFailedSaveKeepsTheOldFileAndLeavesNoTemporary) {
   TempDir dir;
   const std::string path = dir.file("class.txt");

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The score file "student.txt": its writer and its reader.
+// The score file: its writer and its reader.
 //
 // The file is a header "<students>\t<courses>\n" and one line per record of
 // fields right-aligned in 12 columns: number, name, each score, the total and
@@ -20,13 +20,13 @@
 #include <string>
 #include <string_view>
 
-#include "console.h"
+#include "input.h"
+#include "output.h"
 #include "platform.h"
 #include "student.h"
 
 namespace {
 
-constexpr char kFileName[] = "student.txt";
 constexpr int kField = 12;  // columns of every field of a data line
 
 // --- Formatting ---------------------------------------------------------------
@@ -82,19 +82,26 @@ void compose(const Student* head, int students, int courses, Writer& w) {
 
 // --- The file system ------------------------------------------------------------
 
-// Why a save did not happen.
-// The score file's Writer and Reader, made before main with their buffers,
-// so that no save or load ever waits on memory for them.
-Writer file_writer = Writer::to_fd(-1);
-Reader file_reader = Reader::from_fd(-1);
+// The score file's Writer and Reader with their buffers, made on first use;
+// the console program makes them before main (make_score_file_buffers), so
+// that none of its saves or loads waits on memory for them.
+Writer& file_writer() {
+  static Writer w = Writer::to_fd(-1);
+  return w;
+}
+Reader& file_reader() {
+  static Reader r = Reader::from_fd(-1);
+  return r;
+}
 
+// Why a save did not happen.
 enum class Saved { done, not_created, not_written };
 
 // Writes the class into a new temporary file and puts it in place of the score file.
 Saved save(const Student* head, int students, int courses, const char* path) {
   int fd = platform_create_temporary(path);
   if (fd < 0) return Saved::not_created;
-  Writer& w = file_writer;
+  Writer& w = file_writer();
   w.restart(fd);
   compose(head, students, courses, w);
   bool whole_on_disk = w.flush() && platform_flush_to_disk(fd);
@@ -159,6 +166,26 @@ ScoreFileFault read_class(Reader& in, Student*& head, std::int32_t& students,
   return ScoreFileFault::none;
 }
 
+// The line (from 1) that the first `taken` bytes of the file at `path` end
+// on, read again in the Reader's buffer: a refusal's line is counted only
+// when there is one, so that a load that succeeds pays nothing for it. 0 when
+// the file cannot be read again.
+int line_after(const char* path, std::uint64_t taken, Reader& in) {
+  int fd = platform_open_for_reading(path);
+  if (fd < 0) return 0;
+  std::uint64_t lines = 1;
+  while (taken > 0) {
+    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(taken, in.buf.size()));
+    long got = platform_read(fd, in.buf.data(), want);
+    if (got <= 0) break;
+    lines += static_cast<std::uint64_t>(std::count(in.buf.data(), in.buf.data() + got, '\n'));
+    taken -= static_cast<std::uint64_t>(got);
+  }
+  platform_close(fd);
+  in.restart(-1);
+  return static_cast<int>(lines);
+}
+
 // The class of the first `students` records saved to `path`, or why not.
 ScoreFileFault save_class(const Student* head, int students, int courses, const char* path) {
   if (!fits(head, students, courses)) return ScoreFileFault::too_wide;
@@ -175,65 +202,27 @@ ScoreFileFault save_class(const Student* head, int students, int courses, const 
 
 }  // namespace
 
-void WritetoFile(Student* head, int students, int courses) {
-  line("\n\n");
-  separator();
-  switch (save_class(head, students, courses, kFileName)) {
-    case ScoreFileFault::none:
-      line("\t\t\t输出成功!");
-      separator();
-      break;
-    case ScoreFileFault::not_created:
-      line("\t\t\t打开student.txt失败");
-      break;
-    default:
-      line("\t\t\t写入student.txt失败");
-      break;
-  }
-}
-
-Student* ReadfromFile(Student* head, int* students, int* courses) {
-  int fd = platform_open_for_reading(kFileName);
-  if (fd < 0) {
-    line("\t\t\t打开student.txt失败");
-    return head;
-  }
-  Reader& in = file_reader;
-  in.restart(fd);
-  Student* loaded = nullptr;
-  std::int32_t n = 0;
-  std::int32_t m = 0;
-  ScoreFileFault fault = read_class(in, loaded, n, m);
-  platform_close(fd);
-  if (fault != ScoreFileFault::none) {
-    line("\t\t\t读取student.txt失败");
-    return head;
-  }
-  line("\t\t\t输入成功!");
-  *students = n;
-  *courses = m;
-  Print(loaded, n, m);
-  return loaded;
+void make_score_file_buffers() {
+  file_writer();
+  file_reader();
 }
 
 ScoreFileFault load_score_file(const char* path, ScoreFileClass& out, int& line_number) {
   line_number = 0;
   int fd = platform_open_for_reading(path);
   if (fd < 0) return ScoreFileFault::not_opened;
-  // Read whole, so that the place of a refusal is known and its line counted.
-  std::string bytes;
-  char block[1 << 16];
-  long got;
-  while ((got = platform_read(fd, block, sizeof block)) > 0)
-    bytes.append(block, static_cast<std::size_t>(got));
-  platform_close(fd);
-  if (got < 0) return ScoreFileFault::not_opened;
-  Reader in = Reader::from_string(std::move(bytes));
+  Reader& in = file_reader();
+  in.restart(fd);
   ScoreFileClass loaded;
   ScoreFileFault fault = read_class(in, loaded.head, loaded.students, loaded.courses);
+  platform_close(fd);
+  // A file that cannot be read to its end was not opened, whatever its start held.
+  if (in.failed) {
+    Freelist(loaded.head);
+    return ScoreFileFault::not_opened;
+  }
   if (fault != ScoreFileFault::none) {
-    std::string_view read(in.buf.data(), std::min(in.pos, in.buf.size()));
-    line_number = 1 + static_cast<int>(std::count(read.begin(), read.end(), '\n'));
+    line_number = line_after(path, in.taken(), in);
     return fault;
   }
   out = loaded;

@@ -63,9 +63,3 @@ struct Writer {
   // with the rest; a sink takes s at once.
   void put_through(std::string_view s);
 };
-
-// screen: the Writer to standard output, made before main.
-extern Writer screen_writer;
-inline Writer& screen() {
-  return screen_writer;
-}

@@ -9,6 +9,12 @@
 
 #include "output.h"
 
+// screen: the Writer to standard output, made before main.
+extern Writer screen_writer;
+inline Writer& screen() {
+  return screen_writer;
+}
+
 void line(std::string_view text);  // the text and a line feed
 void separator();                  // three tabs, 78 asterisks, line feed
 // the prompt indent: three tabs

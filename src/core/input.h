@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Input: the Reader, a fixed block of bytes read from a descriptor; the one
-// value reader over it, one path per kind of value; and the keyboard dialogue.
+// Input: the Reader, a fixed block of bytes read from a descriptor; and the one
+// value reader over it, one path per kind of value.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +22,9 @@ struct Reader {
   std::size_t pos = 0;  // the next byte
   std::size_t end = 0;  // buf[pos, end) are read and not yet taken
   bool at_end = false;
+  bool failed = false;  // a read of the descriptor failed (and ended the input)
   Writer* flush_first = nullptr;
+  std::uint64_t dropped = 0;  // bytes taken and dropped from the front of buf
 
   // from_fd: a Reader of fd with its buffer of kBlock bytes (the one allocation).
   static Reader from_fd(int fd, Writer* flush_first = nullptr);
@@ -37,16 +39,12 @@ struct Reader {
     return peek_more(k);
   }
   void advance(std::size_t k = 1) { pos += k; }
+  // taken: the bytes taken since the Reader was made or restarted.
+  std::uint64_t taken() const { return dropped + (pos < end ? pos : end); }
   // peek_more: peek's slow path: moves what is not yet taken to the front and
   // reads more until byte k is there; -1 when the input ends (or fails) first.
   int peek_more(std::size_t k);
 };
-
-// keyboard: the Reader of standard input, made before main.
-extern Reader keyboard_reader;
-inline Reader& keyboard() {
-  return keyboard_reader;
-}
 
 // The outcome of one value read.
 enum class Got { value, bad, end };
@@ -77,12 +75,3 @@ Got read_word(Reader& in, std::string& out, std::size_t& length, int width = 0,
               std::size_t keep = 64);
 // drop_line: drops the rest of the current line, its line feed included.
 void drop_line(Reader& in);
-
-// --- Keyboard dialogue ---------------------------------------------------------
-// Each writes the prompt indent, reads one value, and on a bad value writes the
-// line "\t\t\t输入有误!", drops the rest of the line and asks again. False when
-// the input ends.
-
-bool ask_int(std::int32_t& out, std::int32_t max = INT32_MAX);
-bool ask_float(float& out);
-bool ask_name(char (&name)[12]);

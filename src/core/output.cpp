@@ -119,4 +119,3 @@ bool Writer::flush() {
   return !failed;
 }
 
-Writer screen_writer = Writer::to_fd(1);

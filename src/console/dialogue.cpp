@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "input.h"
+#include "dialogue.h"
 #include "screen.h"
 
 namespace {

@@ -35,12 +35,15 @@ void Reader::restart(int new_fd) {
   fd = new_fd;
   pos = end = 0;
   at_end = false;
+  failed = false;
+  dropped = 0;
 }
 
 int Reader::peek_more(std::size_t k) {
   while (pos + k >= end) {
     if (fd < 0 || at_end) return -1;
     // Keep only what has not been taken, at the front, and read after it.
+    dropped += pos;
     std::memmove(buf.data(), buf.data() + pos, end - pos);
     end -= pos;
     pos = 0;
@@ -50,11 +53,10 @@ int Reader::peek_more(std::size_t k) {
       end += static_cast<std::size_t>(n);
     else
       at_end = true;
+    if (n < 0) failed = true;
   }
   return static_cast<unsigned char>(buf[pos + k]);
 }
-
-Reader keyboard_reader = Reader::from_fd(0, &screen_writer);
 
 namespace {
 
