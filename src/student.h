@@ -7,9 +7,9 @@
 // Every text the operations write is GBK.
 //
 // Two layers: the core (src/core/, with the platform layer in src/platform/)
-// holds the record list and its primitives and the score file by path, and
-// writes nothing to the screen; the console program (src/console/) holds the
-// menu, the entry, the reports, the orderings and the menu's file choices.
+// holds the record list and its primitives, the rules a record and the score
+// file keep, and the score file by path, and writes nothing to the screen; the console program
+// (src/console/) holds the menu, the entry, the reports, the orderings and the menu's file choices.
 // The companion commands link the core alone.
 #pragma once
 
@@ -30,7 +30,7 @@ struct Student {
   Student* next;             // null in the last record
 };
 
-// --- Core: the record's rules (core/records.cpp) -----------------------------
+// --- Core: the rules (core/records.cpp) --------------------------------------
 // Each said once, for the entry, the score file and the companion commands.
 
 // courses_fit: whether a class may have `courses` courses: no more than a
@@ -48,6 +48,16 @@ bool name_fits(std::string_view name);
 
 // name_of: a record's name, its bytes up to the terminating zero.
 std::string_view name_of(const Student& s);
+
+// The score file's (core/scorefile.cpp): every field of a record's line is
+// right-aligned in kFieldColumns columns, told from the one before it only by
+// the spaces in front of it.
+inline constexpr int kFieldColumns = 12;
+
+// field_fits: whether a value's "%.0f" text (the nearest whole number, ties
+// to even) leaves a space in front of it in its columns: at most eleven
+// digits, or a minus and ten. inf and nan fit.
+bool field_fits(double v);
 
 // --- Console: front end (console/frontend.cpp) -------------------------------
 
@@ -125,15 +135,6 @@ Student* Sortingname(Student* head, int students);  // name in unsigned byte ord
 // --- Score file: the menu's choices (console/filemenu.cpp) over the core's
 // save and load by path and its reader (core/scorefile.cpp) -------------------
 
-// Every field of a record's line is right-aligned in kFieldColumns columns and
-// told from the one before it only by the spaces in front of it.
-inline constexpr int kFieldColumns = 12;
-
-// field_fits: whether a value's "%.0f" text (the nearest whole number, ties
-// to even) leaves a space in front of it in its columns: at most eleven
-// digits, or a minus and ten. inf and nan fit.
-bool field_fits(double v);
-
 // WritetoFile: save the class to "student.txt", replacing the old file only
 // once the new one is whole on disk.
 void WritetoFile(Student* head, int students, int courses);
@@ -165,10 +166,10 @@ struct ScoreFileClass {
   std::int32_t courses = 0;
 };
 
-// ScoreFileReader: the score file at a path, read a record at a time: the
-// header, then each record, by the rules and with the refusals of the one
-// reading of the file that load_score_file builds its list from. It holds no
-// more than a record, so that a file of any size streams through it.
+// ScoreFileReader: the score file at `path` (which must outlive it) read a
+// record at a time: the header, then each record, with the refusals of the
+// load, which builds its list from one. It holds no more than a record, so
+// that a file of any size streams through it (student-csv's export).
 class ScoreFileReader {
  public:
   explicit ScoreFileReader(const char* path);  // opens it; header() says whether it could
@@ -198,7 +199,7 @@ class ScoreFileReader {
 
   const char* path_;
   int fd_;
-  Reader in_;  // the buffer make_score_file_buffers made, while it is free
+  Reader in_;  // the buffer make_score_file_buffers makes, lent to one reader at a time
 };
 
 // load_score_file: reads the score file at `path` as choice 13 does, with the
