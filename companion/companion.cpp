@@ -75,7 +75,7 @@ std::string spelled(std::string_view text) {
   return out;
 }
 
-std::string quoted(std::string_view text, std::size_t most) {
+std::string in_quotes(std::string_view text, std::size_t most) {
   std::string out = "\"";
   std::size_t characters = 0;
   for (char c : text) {
@@ -105,13 +105,13 @@ std::string no_memory(const Companion& c) {
 }
 
 std::string usage_unknown_option(const Companion& c, std::string_view word) {
-  return prefix(c) + "未知的选项: " + quoted(word, c.quoted_characters);
+  return prefix(c) + "未知的选项: " + in_quotes(word, c.quoted_characters);
 }
 std::string usage_missing_value(const Companion& c, std::string_view option) {
   return prefix(c) + "选项" + std::string(option) + "缺少参数";
 }
 std::string usage_extra_argument(const Companion& c, std::string_view word) {
-  return prefix(c) + "多余的参数: " + quoted(word, c.quoted_characters);
+  return prefix(c) + "多余的参数: " + in_quotes(word, c.quoted_characters);
 }
 std::string usage_hint(const Companion& c) {
   return "用法见 " + std::string(c.name) + " --help";

@@ -21,7 +21,7 @@ constexpr int kUsage = 2;   // a usage error
 // A companion command as its messages name it.
 struct Companion {
   std::string_view name;  // "student-csv": what its messages start with, and its usage hint names
-  // How many characters of a value its messages quote at most (see quoted).
+  // How many characters of a value its messages quote at most (see in_quotes).
   std::size_t quoted_characters;
 };
 
@@ -31,9 +31,9 @@ constexpr std::size_t kWhole = std::string_view::npos;
 // spelled: `text` with each control byte spelled as \xNN, so that the message
 // that holds it stays on its line.
 std::string spelled(std::string_view text);
-// quoted: `text` spelled, in double quotes; cut after its first `most`
+// in_quotes: `text` spelled, in double quotes; cut after its first `most`
 // characters (UTF-8 sequences), with "…" after the closing quote then.
-std::string quoted(std::string_view text, std::size_t most = kWhole);
+std::string in_quotes(std::string_view text, std::size_t most = kWhole);
 
 // prefix: "student-csv: ", where a message that is the command's own starts.
 std::string prefix(const Companion& c);

@@ -59,7 +59,7 @@ std::string_view text_of(Fault f) {
 
 // The offending text, as the command quotes a value.
 std::string shown(std::string_view text) {
-  return quoted(text, kCommand.quoted_characters);
+  return in_quotes(text, kCommand.quoted_characters);
 }
 
 }  // namespace
