@@ -40,8 +40,9 @@ std::string prefix(const Companion& c);
 
 // score_file_text: why the score file `file` (as the message is to show it)
 // was not loaded or saved, "FILE:LINE: reason", the line left out unless
-// `line` > 0; the faults the command itself meets (the file not opened, no
-// memory, a save's) start with the command's name.
+// `line` > 0; the faults the command itself meets (the file not opened, a
+// save's) start with the command's name, and no memory is the command's name
+// and "内存不足" alone.
 std::string score_file_text(const Companion& c, std::string_view file, ScoreFileFault fault,
                             int line);
 std::string no_memory(const Companion& c);
