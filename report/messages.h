@@ -15,7 +15,8 @@
 inline constexpr Companion kCommand{"student-report", kWhole};
 
 // score_file_message: why the score file `file` was not loaded, "FILE:LINE:
-// reason" (the line left out where loading stopped nowhere in particular).
+// reason" (the line left out where loading stopped nowhere in particular),
+// the file's control bytes spelled.
 std::string score_file_message(std::string_view file, ScoreFileFault fault, int line);
 
 // Why the report `file` was not written; each says the old report stays.
