@@ -19,7 +19,6 @@
 namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
-constexpr std::size_t kMaxNameBytes = kNameSize - 1;
 constexpr char kFormulaGuard = '\'';
 
 // --- Cells to values ------------------------------------------------------------
@@ -406,7 +405,7 @@ std::optional<Problem> lay_out(const CsvRow& first, bool heading, Layout& layout
       if (layout.average) return Problem{Fault::repeated_column, first.line, column, cell};
       layout.average = c;
     } else {
-      if (layout.courses.size() == kMaxCourses)
+      if (!courses_fit(static_cast<int>(layout.courses.size()) + 1))
         return Problem{Fault::too_many_scores, first.line, column};
       layout.courses.push_back(c);
     }
@@ -487,9 +486,9 @@ std::optional<Problem> take_name(const CsvRow& row, Student& s) {
   }
   std::string bytes;
   if (!names_in_gbk.convert(name, bytes)) return problem(Fault::name_not_gbk);
-  if (bytes.size() > kMaxNameBytes) return problem(Fault::name_too_long);
-  std::memset(s.name, 0, sizeof s.name);
-  bytes.copy(s.name, bytes.size());
+  // No zero byte is left in it: what name_fits still refuses is its length.
+  if (!name_fits(bytes)) return problem(Fault::name_too_long);
+  bytes.copy(s.name, bytes.size());  // the record is zeroed: the name's zero follows
   return std::nullopt;
 }
 
@@ -519,7 +518,7 @@ std::optional<Problem> take_row(const CsvRow& row, const Layout& layout, bool de
     if (r == Read::not_number) return Problem{Fault::score_not_number, row.line, column, cells[c]};
     if (r == Read::out_of_range)
       return Problem{Fault::score_not_finite, row.line, column, cells[c]};
-    if (!fits_columns(s.score[j])) return Problem{Fault::too_wide, row.line, column, cells[c]};
+    if (!field_fits(s.score[j])) return Problem{Fault::too_wide, row.line, column, cells[c]};
   }
   // Whatever a total or average column holds is ignored: a spreadsheet's total
   // is only as right as the last time someone retyped it. As choice 3 works
@@ -527,7 +526,7 @@ std::optional<Problem> take_row(const CsvRow& row, const Layout& layout, bool de
   s.sum = 0;
   for (std::size_t j = 0; j < layout.courses.size(); ++j) s.sum += s.score[j];
   s.aver = s.sum / static_cast<float>(layout.courses.size());
-  if (!fits_columns(s.sum)) return Problem{Fault::too_wide, row.line, 0, value_text(s.sum)};
+  if (!field_fits(s.sum)) return Problem{Fault::too_wide, row.line, 0, value_text(s.sum)};
   return std::nullopt;
 }
 
@@ -583,12 +582,6 @@ std::string value_text(float v) {
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
   if (ec != std::errc()) return "nan";  // 64 characters hold every float
   return std::string(buf, end);
-}
-
-bool fits_columns(float v) {
-  if (!std::isfinite(v)) return true;
-  double whole = std::nearbyint(static_cast<double>(v));
-  return whole <= 99999999999.0 && whole >= -9999999999.0;
 }
 
 std::optional<Problem> import_csv(CsvInput& in, std::optional<Encoding> encoding, Imported& out) {
@@ -671,59 +664,6 @@ bool StringInput::restart() {
 
 namespace {
 
-// A score file read a record at a time, as choice 13 reads it: the same
-// fields by the same 12-column rule, the same refusals.
-class ScoreFileRecords {
- public:
-  explicit ScoreFileRecords(const char* path) : fd_(platform_open_for_reading(path)) {
-    if (fd_ >= 0) in_ = Reader::from_fd(fd_);
-    name_.reserve(kNameSize);
-  }
-  ScoreFileRecords(const ScoreFileRecords&) = delete;
-  ScoreFileRecords& operator=(const ScoreFileRecords&) = delete;
-  ~ScoreFileRecords() {
-    if (fd_ >= 0) platform_close(fd_);
-  }
-
-  // header: the two counts; the load's refusal otherwise.
-  ScoreFileFault header() {
-    if (fd_ < 0) return ScoreFileFault::not_opened;
-    if (read_int(in_, students, 0) != Got::value || read_int(in_, courses, 0) != Got::value)
-      return ScoreFileFault::header;
-    if (courses > kMaxCourses) return ScoreFileFault::too_many_courses;
-    return ScoreFileFault::none;
-  }
-
-  // next: the next record into `s`, or why the load refuses it.
-  ScoreFileFault next(Student& s) {
-    constexpr int kField = 12;
-    auto fault = [](Got g) {
-      return g == Got::end ? ScoreFileFault::ended : ScoreFileFault::bad_field;
-    };
-    s = Student{};
-    if (Got g = read_int(in_, s.num, kField); g != Got::value) return fault(g);
-    std::size_t length = 0;
-    if (Got g = read_word(in_, name_, length, kField, sizeof s.name); g != Got::value)
-      return fault(g);
-    if (length >= sizeof s.name || name_.find('\0') != std::string::npos)
-      return ScoreFileFault::long_name;
-    name_.copy(s.name, length);
-    for (int j = 0; j < courses; ++j)
-      if (Got g = read_float(in_, s.score[j], kField, true); g != Got::value) return fault(g);
-    if (Got g = read_float(in_, s.sum, kField, true); g != Got::value) return fault(g);
-    if (Got g = read_float(in_, s.aver, kField, true); g != Got::value) return fault(g);
-    return ScoreFileFault::none;
-  }
-
-  std::int32_t students = 0;
-  std::int32_t courses = 0;
-
- private:
-  int fd_;
-  Reader in_ = Reader::from_string("");
-  std::string name_;
-};
-
 // GBK names to UTF-8 a character at a time, each character converted by the
 // platform once and then remembered: a class of a million Chinese names
 // holds a few thousand characters, and a conversion per name would cost as
@@ -784,7 +724,7 @@ bool ascii(std::string_view text) {
 // The name of a record as its CSV cell holds it, in `out`; false when it is
 // not GBK text, which no CSV file can carry back.
 bool name_cell(const Student& s, Encoding encoding, std::string& out) {
-  std::string_view name(s.name, strnlen(s.name, sizeof s.name));
+  std::string_view name = name_of(s);
   out.clear();
   // A name beginning with = + - @ would be run as a formula by a
   // spreadsheet (OWASP's CSV injection); an apostrophe keeps it text, and
@@ -813,7 +753,7 @@ void put_row(Writer& w, const Student& s, int courses, std::string_view name) {
   w.put_int(s.num);
   w.put(',');
   w.put(csv_cell(name));
-  const int used = std::min(courses, kMaxCourses);
+  const int used = courses_in_use(courses);
   // The total and average the listing shows after choice 3, never the
   // file's own: those were rounded when saved, or never computed.
   float sum = 0;
@@ -833,7 +773,7 @@ void put_row(Writer& w, const Student& s, int courses, std::string_view name) {
 
 ScoreFileFault check_export(const char* path, std::optional<Problem>& problem) {
   problem.reset();
-  ScoreFileRecords file(path);
+  ScoreFileReader file(path);
   if (ScoreFileFault f = file.header(); f != ScoreFileFault::none) return f;
   Student s;
   std::string name;
@@ -850,7 +790,7 @@ ScoreFileFault check_export(const char* path, std::optional<Problem>& problem) {
 }
 
 bool write_export(const char* path, Encoding encoding, Writer& out) {
-  ScoreFileRecords file(path);
+  ScoreFileReader file(path);
   if (file.header() != ScoreFileFault::none || file.students < 0 || file.courses < 0) return false;
   std::vector<std::string> cells = {"学号", "姓名"};
   for (int j = 1; j <= file.courses; ++j)

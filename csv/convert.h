@@ -140,7 +140,3 @@ bool chinese_text(std::string_view utf8);
 // value_text: a float as the CSV shows it: the shortest decimal that reads
 // back as the same float, without exponent; "inf", "-inf", "nan", "-nan".
 std::string value_text(float v);
-
-// fits_columns: whether a value's "%.0f" text leaves a space in front of it in
-// 12 columns (at most 11 characters); inf and nan always do.
-bool fits_columns(float v);

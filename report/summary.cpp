@@ -46,7 +46,7 @@ std::string band_share(std::int32_t count, std::int32_t students) {
 ClassSummary summarise(const ScoreFileClass& loaded) {
   ClassSummary c;
   c.students = loaded.students;
-  c.courses = std::clamp(loaded.courses, 0, kMaxCourses);
+  c.courses = courses_in_use(loaded.courses);
   std::vector<const Student*> records;
   for (const Student* s = loaded.head; s != nullptr; s = s->next) records.push_back(s);
 

@@ -7,13 +7,16 @@
 // Every text the operations write is GBK.
 //
 // Two layers: the core (src/core/, with the platform layer in src/platform/)
-// holds the record list and its primitives and the score file by path, and
-// writes nothing to the screen; the console program (src/console/) holds the
-// menu, the entry, the reports, the orderings and the menu's file choices.
+// holds the record list and its primitives, the rules a record and the score
+// file keep, and the score file by path, and writes nothing to the screen; the console program
+// (src/console/) holds the menu, the entry, the reports, the orderings and the menu's file choices.
 // The companion commands link the core alone.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
+
+#include "input.h"
 
 inline constexpr int kMaxCourses = 6;  // the size of `score`
 inline constexpr int kNameSize = 12;   // 11 bytes of name and the terminating zero
@@ -26,6 +29,35 @@ struct Student {
   float aver;                // sum / course count, as last computed or loaded
   Student* next;             // null in the last record
 };
+
+// --- Core: the rules (core/records.cpp) --------------------------------------
+// Each said once, for the entry, the score file and the companion commands.
+
+// courses_fit: whether a class may have `courses` courses: no more than a
+// record holds. A count below 1 fits: a class without scores.
+bool courses_fit(int courses);
+
+// courses_in_use: how many elements of `score` a course count puts in use:
+// never more than the record holds, none for a count of 0 or less.
+int courses_in_use(int courses);
+
+// name_fits: whether `name` can be a record's name: at most kNameSize - 1
+// bytes, and no zero byte, which would cut it short, even to nothing. A word
+// read keeping kNameSize bytes shows a longer one as too long.
+bool name_fits(std::string_view name);
+
+// name_of: a record's name, its bytes up to the terminating zero.
+std::string_view name_of(const Student& s);
+
+// The score file's (core/scorefile.cpp): every field of a record's line is
+// right-aligned in kFieldColumns columns, told from the one before it only by
+// the spaces in front of it.
+inline constexpr int kFieldColumns = 12;
+
+// field_fits: whether a value's "%.0f" text (the nearest whole number, ties
+// to even) leaves a space in front of it in its columns: at most eleven
+// digits, or a minus and ten. inf and nan fit.
+bool field_fits(double v);
 
 // --- Console: front end (console/frontend.cpp) -------------------------------
 
@@ -101,7 +133,7 @@ Student* Sortingnum(Student* head);                 // num ascending, equal ones
 Student* Sortingname(Student* head, int students);  // name in unsigned byte order, stable
 
 // --- Score file: the menu's choices (console/filemenu.cpp) over the core's
-// save and load by path (core/scorefile.cpp) ----------------------------------
+// save and load by path and its reader (core/scorefile.cpp) -------------------
 
 // WritetoFile: save the class to "student.txt", replacing the old file only
 // once the new one is whole on disk.
@@ -134,6 +166,42 @@ struct ScoreFileClass {
   std::int32_t courses = 0;
 };
 
+// ScoreFileReader: the score file at `path` (which must outlive it) read a
+// record at a time: the header, then each record, with the refusals of the
+// load, which builds its list from one. It holds no more than a record, so
+// that a file of any size streams through it (student-csv's export).
+class ScoreFileReader {
+ public:
+  explicit ScoreFileReader(const char* path);  // opens it; header() says whether it could
+  ~ScoreFileReader();
+  ScoreFileReader(const ScoreFileReader&) = delete;
+  ScoreFileReader& operator=(const ScoreFileReader&) = delete;
+
+  // header: the two counts into `students` and `courses`; not_opened, header
+  // or too_many_courses when the file does not start with them.
+  ScoreFileFault header();
+  // next: the next record into `s`, `next` null; ended, bad_field or
+  // long_name when the file does not hold it.
+  ScoreFileFault next(Student& s);
+  // read_failed: whether a read of the file failed, which ends it there: a
+  // load refuses such a file as not opened, whatever it held before.
+  bool read_failed() const { return in_.failed; }
+  // line: the line (from 1) where the reading stopped, the line of a
+  // refusal, counted by reading the file again; 0 when it was not opened or
+  // cannot be read again. Closes the file.
+  int line();
+
+  std::int32_t students = 0;
+  std::int32_t courses = 0;
+
+ private:
+  void close();
+
+  const char* path_;
+  int fd_;
+  Reader in_;  // the buffer make_score_file_buffers makes, lent to one reader at a time
+};
+
 // load_score_file: reads the score file at `path` as choice 13 does, with the
 // same refusals, showing nothing. On a refusal returns its reason and sets
 // `line` to the line (from 1) where the file stopped holding what it must,
@@ -146,6 +214,6 @@ ScoreFileFault load_score_file(const char* path, ScoreFileClass& out, int& line)
 ScoreFileFault save_score_file(const char* path, const Student* head, int students, int courses);
 
 // make_score_file_buffers: makes the buffers save_score_file and
-// load_score_file use, if not yet made; the console program calls it before
+// ScoreFileReader use, if not yet made; the console program calls it before
 // main. The companion commands leave them to their first save or load.
 void make_score_file_buffers();

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The keyboard dialogue: prompt, read one value, and on a bad value complain
 // and ask again.
-#include <algorithm>
+#include "dialogue.h"
+
 #include <string>
 
-#include "dialogue.h"
 #include "screen.h"
 
 namespace {
@@ -35,16 +35,13 @@ bool ask_float(float& out) {
   return ask([&] { return read_float(keyboard(), out); });
 }
 
-bool ask_name(char (&name)[12]) {
+bool ask_name(char (&name)[kNameSize]) {
   return ask([&] {
-    std::string word;  // at most 12 bytes kept: within the string's own storage
+    std::string word;  // kNameSize bytes at most: within the string's own storage
     std::size_t length = 0;
-    Got got = read_word(keyboard(), word, length, 0, sizeof name);
+    Got got = read_word(keyboard(), word, length, 0, kNameSize);
     if (got != Got::value) return got;
-    if (length >= sizeof name) return Got::bad;
-    // A zero byte would cut the name short, even to nothing, in every later
-    // display and in the score file: no name holds one.
-    if (std::find(word.begin(), word.end(), '\0') != word.end()) return Got::bad;
+    if (!name_fits(word)) return Got::bad;
     word.copy(name, length);
     name[length] = '\0';
     return Got::value;

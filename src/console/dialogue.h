@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "input.h"
+#include "student.h"
 
 // keyboard: the Reader of standard input, made before main.
 extern Reader keyboard_reader;
@@ -19,4 +20,4 @@ inline Reader& keyboard() {
 
 bool ask_int(std::int32_t& out, std::int32_t max = INT32_MAX);
 bool ask_float(float& out);
-bool ask_name(char (&name)[12]);
+bool ask_name(char (&name)[kNameSize]);

@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Entry of a whole class from the keyboard.
-#include <algorithm>
-
 #include "console.h"
 #include "student.h"
 
 Student* Constuct(int n, int m) {
-  m = std::min(m, kMaxCourses);
+  m = courses_in_use(m);
   auto fill = [m](Student& s) {
     bool whole = ask_int(s.num) && ask_name(s.name);
     for (int j = 0; whole && j < m; ++j) whole = ask_float(s.score[j]);

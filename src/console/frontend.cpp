@@ -71,10 +71,20 @@ bool enter_class(Class& c) {
   return true;
 }
 
-// The heading line that an ordering writes before its listing.
-void ordering_heading(std::string_view heading) {
+// Choices 4 to 7: the ordering's heading, then the class relinked by it and listed.
+void list_ordered(Class& c, std::string_view heading, Student* (*order)(Student*, int)) {
   line("\n\n");
   line(heading);
+  c.head = order(c.head, c.students);
+  Print(c.head, c.students, c.courses);
+}
+
+// Choices 8 and 9: the prompt for the key, then the search.
+void search(const Class& c, std::string_view prompt, void (*find)(Student*, int, int)) {
+  line("\n\n");
+  separator();
+  line(prompt);
+  find(c.head, c.students, c.courses);
 }
 
 }  // namespace
@@ -130,36 +140,22 @@ bool run_choice(Class& c, int choice) {
       avgtotalofcse(c.head, c.students, c.courses);
       break;
     case 4:
-      ordering_heading("\t\t\t按分数降序排列:");
-      c.head = dscdbyscore(c.head, c.students);
-      Print(c.head, c.students, c.courses);
+      list_ordered(c, "\t\t\t按分数降序排列:", dscdbyscore);
       break;
     case 5:
-      ordering_heading("\t\t\t按分数升序排列:");
-      c.head = ascdbyscore(c.head, c.students);
-      Print(c.head, c.students, c.courses);
+      list_ordered(c, "\t\t\t按分数升序排列:", ascdbyscore);
       break;
     case 6:
-      ordering_heading("\t\t\t按学号升序排列:");
-      c.head = Sortingnum(c.head);
-      Print(c.head, c.students, c.courses);
+      list_ordered(c, "\t\t\t按学号升序排列:", [](Student* head, int) { return Sortingnum(head); });
       break;
     case 7:
-      ordering_heading("\t\t\t按姓名在字典中的顺序排列:");
-      c.head = Sortingname(c.head, c.students);
-      Print(c.head, c.students, c.courses);
+      list_ordered(c, "\t\t\t按姓名在字典中的顺序排列:", Sortingname);
       break;
     case 8:
-      line("\n\n");
-      separator();
-      line("\t\t\t请输入你想查找的学号:");
-      Searchingnum(c.head, c.students, c.courses);
+      search(c, "\t\t\t请输入你想查找的学号:", Searchingnum);
       break;
     case 9:
-      line("\n\n");
-      separator();
-      line("\t\t\t请输入你想查找的姓名:");
-      Searchingname(c.head, c.students, c.courses);
+      search(c, "\t\t\t请输入你想查找的姓名:", Searchingname);
       break;
     case 10:
       Datasanalysis(c.head, c.students, c.courses);

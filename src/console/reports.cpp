@@ -4,7 +4,6 @@
 // Scores, totals and averages are single precision: every sum and every
 // division below is done in float, and a value becomes a double only when it
 // is shown.
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -15,12 +14,6 @@
 
 namespace {
 
-// How many elements of `score` a course count puts in use: never more than
-// the record holds, none for a count of 0 or less.
-int courses_in_use(int courses) {
-  return std::clamp(courses, 0, kMaxCourses);
-}
-
 // The record line: number, name, each score, total, and the average computed
 // now from the total (never the stored `aver`), tab-separated, whole numbers.
 void record_line(const Student& s, int courses) {
@@ -30,7 +23,8 @@ void record_line(const Student& s, int courses) {
   w.put('\t');
   put_name(s.name);
   w.put('\t');
-  for (int j = 0; j < courses_in_use(courses); ++j) {
+  const int used = courses_in_use(courses);
+  for (int j = 0; j < used; ++j) {
     w.put_fixed(s.score[j], 0);
     w.put('\t');
   }
@@ -100,9 +94,9 @@ void Searchingnum(Student* head, int, int courses) {
 }
 
 // Searchingname: the key is one word, matched exactly against whole names.
-// The whole word is taken but only its first kNameSize bytes are kept: a name
-// has at most kNameSize - 1 and no zero byte, so a longer key, or one holding a
-// zero byte, matches nothing, however it begins.
+// The whole word is taken but only its first kNameSize bytes are kept: a key
+// that is no name (too long, or holding a zero byte) matches nothing, however
+// it begins.
 void Searchingname(Student* head, int, int courses) {
   indent();
   std::string key;  // kNameSize bytes at most: within the string's own storage
@@ -112,7 +106,7 @@ void Searchingname(Student* head, int, int courses) {
     return;
   }
   bool found = false;
-  if (length < kNameSize && key.find('\0') == std::string::npos) {
+  if (name_fits(key)) {
     // One pass of strcmp per record, most of them ended by the first byte.
     const char* k = key.c_str();
     for (const Student* s = head; s != nullptr; s = s->next) {
@@ -143,10 +137,11 @@ void avgtotalofcse(Student* head, int students, int courses) {
   if (head == nullptr) return;
   line("\n\n");
   separator();
+  const int used = courses_in_use(courses);
   Student* s = head;
   for (int p = 1; p <= students && s != nullptr; ++p, s = s->next) {
     s->sum = 0;
-    for (int j = 0; j < courses_in_use(courses); ++j) s->sum += s->score[j];
+    for (int j = 0; j < used; ++j) s->sum += s->score[j];
     s->aver = s->sum / static_cast<float>(courses);
     total_line("student", p, s->sum, s->aver);
   }

@@ -1,8 +1,27 @@
 // SPDX-License-Identifier: MIT
-// Records: the record list's primitives.
+// Records: the record's rules and the record list's primitives.
+#include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "student.h"
+
+bool courses_fit(int courses) {
+  return courses <= kMaxCourses;
+}
+
+int courses_in_use(int courses) {
+  return std::clamp(courses, 0, kMaxCourses);
+}
+
+bool name_fits(std::string_view name) {
+  return name.size() < static_cast<std::size_t>(kNameSize) &&
+         name.find('\0') == std::string_view::npos;
+}
+
+std::string_view name_of(const Student& s) {
+  return std::string_view(s.name, strnlen(s.name, sizeof s.name));
+}
 
 Student* new_record() {
   // Value-initialised: sum and aver start at 0, next at null.

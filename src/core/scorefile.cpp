@@ -19,26 +19,22 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "input.h"
 #include "output.h"
 #include "platform.h"
 #include "student.h"
 
-namespace {
-
-constexpr int kField = 12;  // columns of every field of a data line
-
-// --- Formatting ---------------------------------------------------------------
-
-// Whether "%.0f" of v keeps within 11 characters, and so a space in front of
-// it in its 12 columns: at most eleven digits, or a minus and ten. The
-// nearest whole number, ties to even, is what "%.0f" writes. inf and nan fit.
-bool fits_field(double v) {
+bool field_fits(double v) {
   if (!std::isfinite(v)) return true;
   double whole = std::nearbyint(v);
   return whole <= 99999999999.0 && whole >= -9999999999.0;
 }
+
+namespace {
+
+// --- Formatting ---------------------------------------------------------------
 
 // The average field: the total over the course count, in single precision,
 // computed at the moment of writing.
@@ -51,13 +47,14 @@ float average_of(const Student& s, int courses) {
 // Numbers (at most 11 characters with a sign) and names (at most 11 bytes)
 // always fit.
 bool fits(const Student* head, int students, int courses) {
+  const int used = courses_in_use(courses);
   const Student* s = head;
   for (int i = 0; i < students; ++i, s = s->next) {
     // The header promises `students` records; a file holding fewer would not load.
     if (s == nullptr) return false;
-    for (int j = 0; j < std::min(courses, kMaxCourses); ++j)
-      if (!fits_field(s->score[j])) return false;
-    if (!fits_field(s->sum) || !fits_field(average_of(*s, courses))) return false;
+    for (int j = 0; j < used; ++j)
+      if (!field_fits(s->score[j])) return false;
+    if (!field_fits(s->sum) || !field_fits(average_of(*s, courses))) return false;
   }
   return true;
 }
@@ -69,13 +66,14 @@ void compose(const Student* head, int students, int courses, Writer& w) {
   w.put('\t');
   w.put_int(courses);
   w.put('\n');
+  const int used = courses_in_use(courses);
   const Student* s = head;
   for (int i = 0; i < students; ++i, s = s->next) {
-    w.put_int(s->num, kField);
-    w.put_right(std::string_view(s->name, strnlen(s->name, sizeof s->name)), kField);
-    for (int j = 0; j < std::min(courses, kMaxCourses); ++j) w.put_fixed(s->score[j], 0, kField);
-    w.put_fixed(s->sum, 0, kField);
-    w.put_fixed(average_of(*s, courses), 0, kField);
+    w.put_int(s->num, kFieldColumns);
+    w.put_right(name_of(*s), kFieldColumns);
+    for (int j = 0; j < used; ++j) w.put_fixed(s->score[j], 0, kFieldColumns);
+    w.put_fixed(s->sum, 0, kFieldColumns);
+    w.put_fixed(average_of(*s, courses), 0, kFieldColumns);
     w.put('\n');
   }
 }
@@ -115,54 +113,40 @@ Saved save(const Student* head, int students, int courses, const char* path) {
 
 // --- Reading --------------------------------------------------------------------
 
-// One data line's fields into `s` by the 12-character rule; the reason when
-// the file ends or a field is not of its kind.
-ScoreFileFault read_record(Reader& in, Student& s, int courses) {
-  // A field that is not there at all is the end of the file, not a bad field.
-  auto fault = [](Got g) {
-    return g == Got::end ? ScoreFileFault::ended : ScoreFileFault::bad_field;
-  };
-  if (Got g = read_int(in, s.num, kField); g != Got::value) return fault(g);
-  std::string name;
-  std::size_t length = 0;
-  if (Got g = read_word(in, name, length, kField, sizeof s.name); g != Got::value) return fault(g);
-  // `name` holds 11 bytes and the terminating zero; a zero byte inside would
-  // cut the name short, even to nothing.
-  if (length >= sizeof s.name || name.find('\0') != std::string::npos)
-    return ScoreFileFault::long_name;
-  name.copy(s.name, length);
-  s.name[length] = '\0';
-  for (int j = 0; j < courses; ++j)
-    if (Got g = read_float(in, s.score[j], kField, true); g != Got::value) return fault(g);
-  if (Got g = read_float(in, s.sum, kField, true); g != Got::value) return fault(g);
-  if (Got g = read_float(in, s.aver, kField, true); g != Got::value) return fault(g);
-  return ScoreFileFault::none;
+// The score file's Reader is lent to one ScoreFileReader at a time: one open
+// while it is out makes a Reader of its own.
+Reader borrow_reader() {
+  Reader& shared = file_reader();
+  if (shared.buf.size() != Reader::kBlock) return Reader::from_fd(-1);
+  return std::exchange(shared, Reader{});
+}
+
+void give_back(Reader& r) {
+  Reader& shared = file_reader();
+  if (shared.buf.empty() && r.buf.size() == Reader::kBlock) shared = std::move(r);
 }
 
 // The list the file holds, or the reason it is refused (also when memory runs
 // out, having released what it built). Records are allocated one by one as
 // they are read, so a header that promises more than the file holds costs
 // no more memory than the file itself.
-ScoreFileFault read_class(Reader& in, Student*& head, std::int32_t& students,
-                          std::int32_t& courses) {
-  if (read_int(in, students) != Got::value || read_int(in, courses) != Got::value)
-    return ScoreFileFault::header;
-  if (courses > kMaxCourses) return ScoreFileFault::too_many_courses;
-  head = nullptr;
+ScoreFileFault read_class(ScoreFileReader& file, ScoreFileClass& c) {
+  if (ScoreFileFault f = file.header(); f != ScoreFileFault::none) return f;
+  Student* head = nullptr;
   Student** tail = &head;
-  for (std::int32_t i = 0; i < students; ++i) {
-    Student record{};
-    ScoreFileFault fault = read_record(in, record, courses);
+  for (std::int32_t i = 0; i < file.students; ++i) {
+    Student record;
+    ScoreFileFault fault = file.next(record);
     Student* s = fault == ScoreFileFault::none ? new_record() : nullptr;
     if (s == nullptr) {
       Freelist(head);
-      head = nullptr;
       return fault == ScoreFileFault::none ? ScoreFileFault::no_memory : fault;
     }
     *s = record;
     *tail = s;
     tail = &s->next;
   }
+  c = {head, file.students, file.courses};
   return ScoreFileFault::none;
 }
 
@@ -202,6 +186,66 @@ ScoreFileFault save_class(const Student* head, int students, int courses, const 
 
 }  // namespace
 
+ScoreFileReader::ScoreFileReader(const char* path)
+    : path_(path), fd_(platform_open_for_reading(path)) {
+  if (fd_ < 0) return;
+  try {
+    in_ = borrow_reader();
+  } catch (...) {
+    platform_close(fd_);
+    throw;
+  }
+  in_.restart(fd_);
+}
+
+ScoreFileReader::~ScoreFileReader() {
+  close();
+  give_back(in_);
+}
+
+void ScoreFileReader::close() {
+  if (fd_ >= 0) platform_close(fd_);
+  fd_ = -1;
+  in_.fd = -1;  // what is buffered can still be taken, and nothing more read
+}
+
+ScoreFileFault ScoreFileReader::header() {
+  if (fd_ < 0) return ScoreFileFault::not_opened;
+  if (read_int(in_, students) != Got::value || read_int(in_, courses) != Got::value)
+    return ScoreFileFault::header;
+  if (!courses_fit(courses)) return ScoreFileFault::too_many_courses;
+  return ScoreFileFault::none;
+}
+
+// One data line's fields by the 12-column rule.
+ScoreFileFault ScoreFileReader::next(Student& s) {
+  // A field that is not there at all is the end of the file, not a bad field.
+  auto fault = [](Got g) {
+    return g == Got::end ? ScoreFileFault::ended : ScoreFileFault::bad_field;
+  };
+  s = Student{};
+  if (Got g = read_int(in_, s.num, kFieldColumns); g != Got::value) return fault(g);
+  std::string name;  // kNameSize bytes at most: within the string's own storage
+  std::size_t length = 0;
+  if (Got g = read_word(in_, name, length, kFieldColumns, kNameSize); g != Got::value)
+    return fault(g);
+  if (!name_fits(name)) return ScoreFileFault::long_name;
+  name.copy(s.name, name.size());
+  const int used = courses_in_use(courses);
+  for (int j = 0; j < used; ++j)
+    if (Got g = read_float(in_, s.score[j], kFieldColumns, true); g != Got::value) return fault(g);
+  if (Got g = read_float(in_, s.sum, kFieldColumns, true); g != Got::value) return fault(g);
+  if (Got g = read_float(in_, s.aver, kFieldColumns, true); g != Got::value) return fault(g);
+  return ScoreFileFault::none;
+}
+
+int ScoreFileReader::line() {
+  if (fd_ < 0) return 0;
+  const std::uint64_t taken = in_.taken();
+  close();
+  return line_after(path_, taken, in_);
+}
+
 void make_score_file_buffers() {
   file_writer();
   file_reader();
@@ -209,20 +253,16 @@ void make_score_file_buffers() {
 
 ScoreFileFault load_score_file(const char* path, ScoreFileClass& out, int& line_number) {
   line_number = 0;
-  int fd = platform_open_for_reading(path);
-  if (fd < 0) return ScoreFileFault::not_opened;
-  Reader& in = file_reader();
-  in.restart(fd);
+  ScoreFileReader file(path);
   ScoreFileClass loaded;
-  ScoreFileFault fault = read_class(in, loaded.head, loaded.students, loaded.courses);
-  platform_close(fd);
+  ScoreFileFault fault = read_class(file, loaded);
   // A file that cannot be read to its end was not opened, whatever its start held.
-  if (in.failed) {
+  if (file.read_failed()) {
     Freelist(loaded.head);
     return ScoreFileFault::not_opened;
   }
   if (fault != ScoreFileFault::none) {
-    line_number = line_after(path, in.taken(), in);
+    line_number = file.line();
     return fault;
   }
   out = loaded;

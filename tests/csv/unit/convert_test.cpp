@@ -110,7 +110,7 @@ TEST(FitsColumns, ElevenCharactersAtMost) {
       {-std::numeric_limits<float>::infinity(), true},
       {std::numeric_limits<float>::quiet_NaN(), true},
   };
-  for (const auto& [v, fits] : cases) EXPECT_EQ(fits_columns(v), fits) << v;
+  for (const auto& [v, fits] : cases) EXPECT_EQ(field_fits(v), fits) << v;
 }
 
 TEST(Messages, NameTheFileLineColumnAndText) {

@@ -1,0 +1,195 @@
+// SPDX-License-Identifier: MIT
+// The rules every command shares, at their edges: the course limit, the name,
+// the score file's 12-column field; and the score file read a record at a
+// time, as the load and student-csv's export read it.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "gbk.h"
+#include "program.h"
+#include "student.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+TEST(Rules, AClassHasSixCoursesAtMostAndUsesNoneBelowOne) {
+  const struct {
+    int courses;
+    bool fits;
+    int used;
+  } cases[] = {
+      {INT_MIN, true, 0}, {-3, true, 0}, {0, true, 0},        {1, true, 1},
+      {6, true, 6},       {7, false, 6}, {INT_MAX, false, 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.courses);
+    EXPECT_EQ(courses_fit(c.courses), c.fits);
+    EXPECT_EQ(courses_in_use(c.courses), c.used);
+  }
+}
+
+TEST(Rules, ANameIsElevenBytesAtMostWithoutAZeroByte) {
+  const std::pair<std::string, bool> cases[] = {
+      {"A", true},
+      {"ABCDEFGHIJK", true},
+      {"ABCDEFGHIJKL", false},  // no room left for the terminating zero
+      {gbk("一二三四五") + "K", true},
+      {gbk("一二三四五六"), false},
+      {"AB\0C"s, false},
+      {"ABCDEFGHIJ\0"s, false},  // 11 bytes, the last a zero
+      {"\0"s, false},
+  };
+  for (const auto& [name, fits] : cases) EXPECT_EQ(name_fits(name), fits) << readable(name);
+}
+
+TEST(Rules, ARecordsNameEndsAtItsZero) {
+  Student s{};
+  std::string("Wang").copy(s.name, 4);
+  EXPECT_EQ(name_of(s), "Wang");
+  std::string("ABCDEFGHIJK").copy(s.name, 11);
+  EXPECT_EQ(name_of(s), "ABCDEFGHIJK");
+}
+
+// What "%.0f" writes is the nearest whole number: a value just inside the
+// limit rounds to it, half past it rounds beyond.
+TEST(Rules, AFieldHoldsElevenCharactersOfItsTwelveColumns) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::pair<double, bool> cases[] = {
+      {0.0, true},
+      {99999999999.0, true},
+      {99999999999.4, true},
+      {99999999999.5, false},
+      {100000000000.0, false},
+      {-9999999999.0, true},
+      {-9999999999.4, true},
+      {-9999999999.5, false},
+      {-10000000000.0, false},
+      {inf, true},
+      {-inf, true},
+      {std::nan(""), true},
+  };
+  for (const auto& [v, fits] : cases) EXPECT_EQ(field_fits(v), fits) << std::to_string(v);
+}
+
+// --- The score file a record at a time -----------------------------------------
+
+class Reading : public ::testing::Test {
+ protected:
+  // A score file of these bytes in the test's directory, by its path.
+  std::string file(const std::string& name, const std::string& bytes) {
+    write_file(dir_.file(name), bytes);
+    return dir_.file(name);
+  }
+
+ private:
+  TempDir dir_;
+};
+
+TEST_F(Reading, TheHeaderThenOneRecordAtATime) {
+  const std::string path = file("student.txt",
+                                "2\t2\n"
+                                "         101        Wang          85          90         175"
+                                "          88\n"
+                                "         102          Li          60        72.5       132.5"
+                                "          66\n");
+  ScoreFileReader in(path.c_str());
+  ASSERT_EQ(in.header(), ScoreFileFault::none);
+  EXPECT_EQ(in.students, 2);
+  EXPECT_EQ(in.courses, 2);
+  Student s;
+  ASSERT_EQ(in.next(s), ScoreFileFault::none);
+  EXPECT_EQ(s.num, 101);
+  EXPECT_STREQ(s.name, "Wang");
+  EXPECT_EQ(s.score[1], 90.0f);
+  EXPECT_EQ(s.aver, 88.0f);
+  ASSERT_EQ(in.next(s), ScoreFileFault::none);
+  EXPECT_EQ(s.num, 102);
+  EXPECT_STREQ(s.name, "Li");
+  EXPECT_EQ(s.score[1], 72.5f);
+  EXPECT_EQ(s.sum, 132.5f);
+  EXPECT_EQ(s.next, nullptr);
+  EXPECT_EQ(in.next(s), ScoreFileFault::ended);
+  EXPECT_FALSE(in.read_failed());
+}
+
+// The reader stops where the load stops, for the same reason, on the same line.
+TEST_F(Reading, RefusesWhatTheLoadRefusesOnItsLine) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    ScoreFileFault fault;
+    int line;
+  } cases[] = {
+      {"no header", "two\t3\n", ScoreFileFault::header, 1},
+      {"seven courses", "1\t7\n", ScoreFileFault::too_many_courses, 1},
+      {"a bad field", "2\t1\n7 A 1 1 1\n8 B x 1 1\n", ScoreFileFault::bad_field, 3},
+      {"a long name", "1\t1\n\n7 ABCDEFGHIJKL 1 1 1\n", ScoreFileFault::long_name, 3},
+      {"a zero byte in a name", "1\t1\n7 A\0B 1 1 1\n"s, ScoreFileFault::long_name, 2},
+      {"fewer records than promised", "3\t1\n7 A 1 1 1\n8 B 1 1 1\n", ScoreFileFault::ended, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = file("student.txt", c.bytes);
+    ScoreFileFault fault = ScoreFileFault::none;
+    int line = -1;
+    {
+      ScoreFileReader in(path.c_str());
+      fault = in.header();
+      Student s;
+      for (std::int32_t i = 0; fault == ScoreFileFault::none && i < in.students; ++i)
+        fault = in.next(s);
+      line = in.line();
+    }
+    EXPECT_EQ(fault, c.fault);
+    EXPECT_EQ(line, c.line);
+    ScoreFileClass loaded;
+    int load_line = -1;
+    EXPECT_EQ(load_score_file(path.c_str(), loaded, load_line), c.fault);
+    EXPECT_EQ(load_line, c.line);
+  }
+}
+
+TEST_F(Reading, AFileThatCannotBeOpenedHasNoLine) {
+  const std::string path = file("student.txt", "1\t1\n") + ".missing";
+  ScoreFileReader in(path.c_str());
+  EXPECT_EQ(in.header(), ScoreFileFault::not_opened);
+  EXPECT_EQ(in.line(), 0);
+}
+
+// The score file's buffer is lent to one reader at a time: another open
+// meanwhile reads its own file whole, and neither disturbs the other.
+TEST_F(Reading, TwoReadersOpenAtOnceEachReadTheirOwnFile) {
+  const std::string first = file("first.txt", "2\t1\n1 A 10 10 10\n2 B 20 20 20\n");
+  const std::string second = file("second.txt", "1\t0\n3 C 0 0\n");
+  ScoreFileReader a(first.c_str());
+  ASSERT_EQ(a.header(), ScoreFileFault::none);
+  Student s;
+  ASSERT_EQ(a.next(s), ScoreFileFault::none);
+  EXPECT_STREQ(s.name, "A");
+  {
+    ScoreFileReader b(second.c_str());
+    ASSERT_EQ(b.header(), ScoreFileFault::none);
+    EXPECT_EQ(b.students, 1);
+    ASSERT_EQ(b.next(s), ScoreFileFault::none);
+    EXPECT_STREQ(s.name, "C");
+    EXPECT_EQ(b.next(s), ScoreFileFault::ended);
+  }
+  ASSERT_EQ(a.next(s), ScoreFileFault::none);
+  EXPECT_STREQ(s.name, "B");
+  EXPECT_EQ(s.score[0], 20.0f);
+  // And a load meanwhile, as export's refusal asks for its line.
+  ScoreFileClass loaded;
+  int line = 0;
+  ASSERT_EQ(load_score_file(second.c_str(), loaded, line), ScoreFileFault::none);
+  EXPECT_STREQ(loaded.head->name, "C");
+  Freelist(loaded.head);
+  EXPECT_EQ(a.next(s), ScoreFileFault::ended);
+}
+
+}  // namespace
