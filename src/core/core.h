@@ -10,4 +10,5 @@
 #include "input.h"
 #include "output.h"
 #include "platform.h"
+#include "save.h"
 #include "student.h"
