@@ -116,22 +116,22 @@ void platform_on_stop(std::string_view stopped, std::string_view continued);
 
 // --- The score file ------------------------------------------------------------
 // A save writes a new temporary file beside the file it replaces and puts it in
-// place once it is whole on disk. One save is in progress at a time; the layer
-// keeps its temporary file's name, so that platform_interrupted can remove it.
+// place once it is whole on disk. One save is in progress at a time (a start
+// ends the one before); the layer keeps its temporary file's name, so that
+// platform_interrupted can remove it.
 // `path` is the file's name, absolute or relative to the working directory.
 
-// PlatformSave: a save in progress, started by platform_save_start and ended
-// by platform_save_commit or platform_save_abort, or else by its destructor
-// as by platform_save_abort (so that an exception leaves no temporary file).
+// PlatformSave: a save, started by platform_save_start and ended by
+// platform_save_commit or platform_save_abort, or else by its destructor as
+// by platform_save_abort, so that an exception leaves no temporary file.
 struct PlatformSave;
-void platform_save_abort(PlatformSave& save);
+void platform_save_abort(PlatformSave& save);  // below
 struct PlatformSave {
   int fd = -1;  // the new file, for writing; -1 when none was made or the save is over
 
-  PlatformSave() = default;
   explicit PlatformSave(int new_fd) : fd(new_fd) {}
-  PlatformSave(PlatformSave&& other) noexcept : fd(other.fd) { other.fd = -1; }
-  PlatformSave& operator=(PlatformSave&&) = delete;
+  PlatformSave(const PlatformSave&) = delete;
+  PlatformSave& operator=(const PlatformSave&) = delete;
   ~PlatformSave() { platform_save_abort(*this); }
 };
 

@@ -394,6 +394,8 @@ bool platform_takes_escapes() {
   return escapes;
 }
 
+// Even where the console takes escape sequences: some consoles (wine's) do
+// not end a title sequence at BEL.
 bool platform_console_keeps_title() {
   return true;
 }
