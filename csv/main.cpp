@@ -14,8 +14,8 @@
 #include <system_error>
 #include <vector>
 
-#include "convert.h"
 #include "core.h"
+#include "convert.h"
 #include "messages.h"
 #include "platform.h"
 #include "student.h"
