@@ -12,10 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "companion.h"  // Encoding
 #include "core.h"
 #include "student.h"
-
-enum class Encoding { utf8, gbk };
 
 // Everything the command can report; the texts are in messages.cpp.
 enum class Fault {

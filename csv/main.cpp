@@ -22,24 +22,7 @@
 
 namespace {
 
-constexpr int kFailed = 1;
-constexpr int kUsage = 2;
 constexpr char kScoreFile[] = "student.txt";
-
-Encoding message_encoding() {
-  static const Encoding e = encoding_of_codeset(platform_message_codeset());
-  return e;
-}
-
-// Writes all of `bytes` to fd; false on a write error.
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    long n = platform_write(fd, bytes.data(), bytes.size());
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
 
 // A file read from its first byte for each pass of the import.
 class FileInput : public CsvInput {
@@ -88,22 +71,11 @@ ScoreFileFault save_export(const std::string& file, Encoding encoding, const std
                       [&](Writer& out) { return write_export(file.c_str(), encoding, out); });
 }
 
-// One message line on standard error.
-void say(const std::string& utf8) {
-  write_all(2, in_encoding(utf8 + "\n", message_encoding()));
-}
-
 // Whether `output` is the file `input` (by any name or link): written over
 // it, the command would replace what it reads.
 bool same_file(const std::string& input, const std::string& output) {
   std::error_code error;
   return std::filesystem::equivalent(input, output, error);
-}
-
-int usage_error(const std::string& utf8) {
-  say(utf8);
-  say(usage_hint());
-  return kUsage;
 }
 
 // The command line after the command word.
@@ -137,9 +109,9 @@ int parse(const std::vector<std::string>& args, Arguments& a) {
       value = arg.substr(2);
     }
     if (name != "-o" && name != "--output" && name != "--encoding")
-      return usage_error(usage_unknown_option(arg));
+      return usage_error(kCommand, usage_unknown_option(kCommand, arg));
     if (!value) {
-      if (i + 1 == args.size()) return usage_error(usage_missing_value(name));
+      if (i + 1 == args.size()) return usage_error(kCommand, usage_missing_value(kCommand, name));
       value = args[++i];
     }
     if (name == "--encoding") {
@@ -150,10 +122,10 @@ int parse(const std::vector<std::string>& args, Arguments& a) {
       else if (e == "gbk")
         a.encoding = Encoding::gbk;
       else
-        return usage_error(usage_unknown_encoding(*value));
+        return usage_error(kCommand, usage_unknown_encoding(*value));
     } else {
       // No file has an empty name: said as the value that is missing.
-      if (value->empty()) return usage_error(usage_missing_value(name));
+      if (value->empty()) return usage_error(kCommand, usage_missing_value(kCommand, name));
       a.output = *value;
     }
   }
@@ -161,7 +133,7 @@ int parse(const std::vector<std::string>& args, Arguments& a) {
 }
 
 int export_command(const Arguments& a) {
-  if (a.files.size() > 1) return usage_error(usage_extra_argument(a.files[1]));
+  if (a.files.size() > 1) return usage_error(kCommand, usage_extra_argument(kCommand, a.files[1]));
   const std::string file = a.files.empty() ? kScoreFile : a.files.front();
   const Encoding encoding = a.encoding.value_or(Encoding::utf8);
   if (a.output && same_file(file, *a.output)) {
@@ -207,8 +179,8 @@ int export_command(const Arguments& a) {
 }
 
 int import_command(const Arguments& a) {
-  if (a.files.empty()) return usage_error(usage_no_csv_file());
-  if (a.files.size() > 1) return usage_error(usage_extra_argument(a.files[1]));
+  if (a.files.empty()) return usage_error(kCommand, usage_no_csv_file());
+  if (a.files.size() > 1) return usage_error(kCommand, usage_extra_argument(kCommand, a.files[1]));
   const std::string& in_file = a.files.front();
   const std::string out = a.output.value_or(kScoreFile);
   if (same_file(in_file, out)) {
@@ -249,17 +221,18 @@ int import_command(const Arguments& a) {
 
 int run(int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  if (args.empty()) return usage_error(usage_no_command());
+  if (args.empty()) return usage_error(kCommand, usage_no_command());
   const std::string command = args.front();
   if (command == "--help" || command == "-h") {
-    return write_all(1, in_encoding(help_text(), message_encoding())) ? 0 : kFailed;
+    return write_all(1, in_message_encoding(help_text())) ? 0 : kFailed;
   }
   if (command == "--version") {
     return write_all(1, version_text()) ? 0 : kFailed;
   }
   if (command != "export" && command != "import") {
-    if (!command.empty() && command[0] == '-') return usage_error(usage_unknown_option(command));
-    return usage_error(usage_unknown_command(command));
+    if (!command.empty() && command[0] == '-')
+      return usage_error(kCommand, usage_unknown_option(kCommand, command));
+    return usage_error(kCommand, usage_unknown_command(command));
   }
   Arguments a;
   if (int status = parse({args.begin() + 1, args.end()}, a)) return status;
@@ -274,7 +247,7 @@ int main(int argc, char** argv) {
   // said. What was being built is released as the exception leaves it, and
   // a save in progress removes its new file: nothing is written.
   const std::string no_memory =
-      in_encoding(score_file_message("", ScoreFileFault::no_memory, 0) + "\n", message_encoding());
+      in_message_encoding(score_file_message("", ScoreFileFault::no_memory, 0) + "\n");
   try {
     return run(argc, argv);
   } catch (const std::bad_alloc&) {

@@ -1,15 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The texts of the companion command. They are UTF-8 here and converted on
-// the way out (see in_encoding).
+// The texts of student-csv. They are UTF-8 here and converted on the way
+// out (see in_encoding).
 #include "messages.h"
 
-#include <cstdio>
-
-#include "platform.h"
-
 namespace {
-
-constexpr std::string_view kProgram = "student-csv: ";
 
 std::string_view text_of(Fault f) {
   switch (f) {
@@ -63,35 +57,9 @@ std::string_view text_of(Fault f) {
   return "";
 }
 
-// The offending text, with control characters spelled out so that it stays
-// on its line, and cut after its first kShownCharacters characters (a cell
-// may be a megabyte long).
-constexpr std::size_t kShownCharacters = 40;
-
+// The offending text, as the command quotes a value.
 std::string shown(std::string_view text) {
-  std::string out = "\"";
-  std::size_t characters = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    unsigned char u = static_cast<unsigned char>(text[i]);
-    const bool continuation = (u & 0xC0) == 0x80;
-    if (!continuation && characters++ == kShownCharacters) return out + "\"…";
-    if (u < 0x20 || u == 0x7F) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", u);
-      out += hex;
-    } else {
-      out += text[i];
-    }
-  }
-  return out + "\"";
-}
-
-// The length of the UTF-8 sequence that starts with `lead`, 1 for a stray byte.
-std::size_t sequence_length(unsigned char lead) {
-  if (lead >= 0xF0) return 4;
-  if (lead >= 0xE0) return 3;
-  if (lead >= 0xC0) return 2;
-  return 1;
+  return in_quotes(text, kCommand.quoted_characters);
 }
 
 }  // namespace
@@ -115,34 +83,7 @@ std::string describe(std::string_view file, const Problem& p) {
 }
 
 std::string score_file_message(std::string_view file, ScoreFileFault fault, int line) {
-  std::string out(file);
-  if (line > 0) out.append(":").append(std::to_string(line));
-  out += ": ";
-  switch (fault) {
-    case ScoreFileFault::none:
-      break;
-    case ScoreFileFault::not_opened:
-      return std::string(kProgram) + out + "无法打开";
-    case ScoreFileFault::header:
-      return out + "文件头不是学生人数和课程门数";
-    case ScoreFileFault::too_many_courses:
-      return out + "课程门数超过6";
-    case ScoreFileFault::ended:
-      return out + "文件在文件头所说的记录之前结束";
-    case ScoreFileFault::bad_field:
-      return out + "字段的格式不对";
-    case ScoreFileFault::long_name:
-      return out + "姓名达到12字节或含有零字节";
-    case ScoreFileFault::no_memory:
-      return std::string(kProgram) + "内存不足";
-    case ScoreFileFault::not_created:
-      return std::string(kProgram) + out + "无法创建新文件, 原文件没有改变";
-    case ScoreFileFault::not_written:
-      return std::string(kProgram) + out + "写入失败, 原文件没有改变";
-    case ScoreFileFault::too_wide:
-      return std::string(kProgram) + out + "数值超出成绩文件的12列, 原文件没有改变";
-  }
-  return out;
+  return score_file_text(kCommand, file, fault, line);
 }
 
 std::string encoding_taken(std::string_view file, Encoding taken) {
@@ -155,37 +96,25 @@ std::string standard_output_name() {
 }
 
 std::string cannot_read(std::string_view file) {
-  return std::string(kProgram) + std::string(file) + ": 无法读取";
+  return prefix(kCommand) + std::string(file) + ": 无法读取";
 }
 std::string cannot_write(std::string_view file) {
-  return std::string(kProgram) + std::string(file) + ": 无法写入";
+  return prefix(kCommand) + std::string(file) + ": 无法写入";
 }
 std::string is_the_input(std::string_view file) {
-  return std::string(kProgram) + std::string(file) + ": 是要读的文件本身, 原文件没有改变";
+  return prefix(kCommand) + std::string(file) + ": 是要读的文件本身, 原文件没有改变";
 }
 std::string usage_unknown_command(std::string_view word) {
-  return std::string(kProgram) + "未知的命令: " + shown(word);
-}
-std::string usage_unknown_option(std::string_view word) {
-  return std::string(kProgram) + "未知的选项: " + shown(word);
-}
-std::string usage_missing_value(std::string_view option) {
-  return std::string(kProgram) + "选项" + std::string(option) + "缺少参数";
+  return prefix(kCommand) + "未知的命令: " + shown(word);
 }
 std::string usage_unknown_encoding(std::string_view name) {
-  return std::string(kProgram) + "未知的编码: " + shown(name) + " (可用 utf-8 或 gbk)";
-}
-std::string usage_extra_argument(std::string_view word) {
-  return std::string(kProgram) + "多余的参数: " + shown(word);
+  return prefix(kCommand) + "未知的编码: " + shown(name) + " (可用 utf-8 或 gbk)";
 }
 std::string usage_no_command() {
-  return std::string(kProgram) + "缺少命令 (export 或 import)";
+  return prefix(kCommand) + "缺少命令 (export 或 import)";
 }
 std::string usage_no_csv_file() {
-  return std::string(kProgram) + "import 需要一个CSV文件";
-}
-std::string usage_hint() {
-  return "用法见 student-csv --help";
+  return prefix(kCommand) + "import 需要一个CSV文件";
 }
 
 std::string help_text() {
@@ -217,27 +146,4 @@ std::string version_text() {
          "Copyright (C) " STUDENT_COPYRIGHT
          "\n"
          "License MIT: <https://opensource.org/licenses/MIT>\n";
-}
-
-Encoding encoding_of_codeset(std::string_view codeset) {
-  std::string upper;
-  for (char c : codeset)
-    if (c != '-' && c != '_') upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-  for (std::string_view gbk : {"GBK", "GB2312", "GB18030", "CP936", "EUCCN"})
-    if (upper == gbk) return Encoding::gbk;
-  return Encoding::utf8;
-}
-
-std::string in_encoding(std::string_view utf8, Encoding encoding) {
-  if (encoding == Encoding::utf8) return std::string(utf8);
-  std::string out;
-  if (platform_utf8_to_gbk(utf8, out)) return out;
-  out.clear();
-  for (std::size_t i = 0; i < utf8.size();) {
-    std::size_t n = std::min(sequence_length(static_cast<unsigned char>(utf8[i])), utf8.size() - i);
-    std::string piece;
-    out += platform_utf8_to_gbk(utf8.substr(i, n), piece) ? piece : "?";
-    i += n;
-  }
-  return out;
 }

@@ -1,12 +1,18 @@
 // SPDX-License-Identifier: MIT
-// Every text the companion command shows, in one place, and the way they
-// reach the user: in UTF-8 or GBK, as the console or the locale asks.
+// Every text of student-csv's own, in one place (UTF-8); those both
+// companion commands show, and the way every text reaches the user (in UTF-8
+// or GBK, as the console or the locale asks), are companion.h's.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "companion.h"
 #include "convert.h"
+
+// The command as its messages name it; a value is quoted up to its first 40
+// characters (a cell may be a megabyte long).
+inline constexpr Companion kCommand{"student-csv", 40};
 
 // describe: a problem as one line (UTF-8), "FILE:LINE:COLUMN: what: "text"",
 // the line and column left out where the problem has none.
@@ -24,20 +30,8 @@ std::string cannot_read(std::string_view file);
 std::string cannot_write(std::string_view file);
 std::string is_the_input(std::string_view file);  // -o names the file being read
 std::string usage_unknown_command(std::string_view word);
-std::string usage_unknown_option(std::string_view word);
-std::string usage_missing_value(std::string_view option);
 std::string usage_unknown_encoding(std::string_view name);
-std::string usage_extra_argument(std::string_view word);
 std::string usage_no_command();
 std::string usage_no_csv_file();
-std::string usage_hint();  // the line after every usage error
-std::string help_text();   // several lines, each with its line end
+std::string help_text();  // several lines, each with its line end
 std::string version_text();
-
-// encoding_of_codeset: the encoding messages take under a locale's character
-// set (nl_langinfo(CODESET)): GBK for the GBK family, UTF-8 for all others.
-Encoding encoding_of_codeset(std::string_view codeset);
-
-// in_encoding: UTF-8 text in `encoding`; a character GBK cannot hold becomes
-// "?", so a message always gets out. Cannot fail.
-std::string in_encoding(std::string_view utf8, Encoding encoding);

@@ -21,30 +21,6 @@
 
 namespace {
 
-constexpr int kFailed = 1;
-constexpr int kUsage = 2;
-
-// Writes all of `bytes` to fd; false on a write error.
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    long n = platform_write(fd, bytes.data(), bytes.size());
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-// One message line on standard error.
-void say(const std::string& utf8) {
-  write_all(2, in_message_encoding(utf8 + "\n"));
-}
-
-int usage_error(const std::string& utf8) {
-  say(utf8);
-  say(usage_hint());
-  return kUsage;
-}
-
 struct Arguments {
   std::optional<std::string> file;
   std::string output = "report.html";
@@ -58,7 +34,7 @@ int parse(const std::vector<std::string>& args, Arguments& a) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (!options || arg == "-" || arg.empty() || arg[0] != '-') {
-      if (a.file) return usage_error(usage_extra_argument(arg));
+      if (a.file) return usage_error(kCommand, usage_extra_argument(kCommand, arg));
       a.file = arg;
     } else if (arg == "--") {
       options = false;
@@ -67,17 +43,17 @@ int parse(const std::vector<std::string>& args, Arguments& a) {
     } else if (arg == "--version") {
       a.version = true;
     } else if (arg == "-o" || arg == "--output") {
-      if (i + 1 == args.size()) return usage_error(usage_missing_value(arg));
+      if (i + 1 == args.size()) return usage_error(kCommand, usage_missing_value(kCommand, arg));
       a.output = args[++i];
     } else if (arg.rfind("--output=", 0) == 0) {
       a.output = arg.substr(9);
     } else if (arg.rfind("-o", 0) == 0) {
       a.output = arg.substr(2);
     } else {
-      return usage_error(usage_unknown_option(arg));
+      return usage_error(kCommand, usage_unknown_option(kCommand, arg));
     }
   }
-  if (a.output.empty()) return usage_error(usage_missing_value("-o"));
+  if (a.output.empty()) return usage_error(kCommand, usage_missing_value(kCommand, "-o"));
   return 0;
 }
 

@@ -1,44 +1,27 @@
 // SPDX-License-Identifier: MIT
 #include "csv_program.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <iconv.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
-#include <thread>
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const std::vector<std::string>& command() {
-  static const std::vector<std::string> words = [] {
-    std::vector<std::string> w;
-    if (const char* runner = std::getenv("STUDENT_TEST_RUNNER")) {
-      std::istringstream in(runner);
-      for (std::string word; in >> word;) w.push_back(word);
-    }
-    const char* program = std::getenv("STUDENT_CSV_TEST_PROGRAM");
-    w.push_back(program && *program ? program : STUDENT_CSV_PROGRAM);
-    return w;
-  }();
+  static const std::vector<std::string> words =
+      command_words("STUDENT_CSV_TEST_PROGRAM", STUDENT_CSV_PROGRAM);
   return words;
 }
 
 }  // namespace
 
 bool csv_windows_build() {
-  const std::string& program = command().back();
-  return program.size() >= 4 && program.compare(program.size() - 4, 4, ".exe") == 0;
+  return windows_command(command());
 }
 
 std::optional<std::string> memory_cap_unavailable() {
@@ -56,61 +39,19 @@ namespace {
 
 CsvOutcome run_with(const TempDir& dir, const std::vector<std::string>& args,
                     const CsvLimits& limits, const std::vector<std::string>& environment) {
-  const std::string base = dir.path() + "/../" + fs::path(dir.path()).filename().string();
-  const std::string out_path = base + ".stdout";
-  const std::string err_path = base + ".stderr";
   const std::string before =
       fs::exists(dir.file("student.txt")) ? read_file(dir.file("student.txt")) : "";
-  std::vector<std::string> words = command();
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    int in = open("/dev/null", O_RDONLY);
-    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || err < 0 || chdir(dir.path().c_str()) != 0) _exit(127);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    setenv("LC_ALL", "C.UTF-8", 1);
-    for (const std::string& assignment : environment) {
-      std::size_t eq = assignment.find('=');
-      setenv(assignment.substr(0, eq).c_str(), assignment.substr(eq + 1).c_str(), 1);
-    }
-    if (limits.file_size_limit) {
-      // Native, the command must ignore it itself; wine's own process would
-      // die of it before the Windows build ever saw a failed write.
-      signal(SIGXFSZ, csv_windows_build() ? SIG_IGN : SIG_DFL);
-      rlim_t bytes = static_cast<rlim_t>(*limits.file_size_limit);
-      rlimit limit{bytes, bytes};
-      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
-    }
-    if (limits.memory_limit_mb) {
-      rlim_t bytes = static_cast<rlim_t>(*limits.memory_limit_mb) << 20;
-      rlimit limit{bytes, bytes};
-      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
-    }
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  CsvOutcome o;
-  int status = 0;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      ADD_FAILURE() << "student-csv did not finish in time";
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  o.out = read_file(out_path);
-  o.err = read_file(err_path);
+  Child child{command(), "", {"LC_ALL=C.UTF-8"}, true};
+  child.words.insert(child.words.end(), args.begin(), args.end());
+  child.environment.insert(child.environment.end(), environment.begin(), environment.end());
+  RunOptions options;
+  options.file_size_limit = limits.file_size_limit;
+  // Native, the command must ignore SIGXFSZ itself; wine's own process would
+  // die of it before the Windows build ever saw a failed write.
+  options.file_size_signal_default = !csv_windows_build();
+  options.memory_limit_mb = limits.memory_limit_mb;
+  Outcome run = run_child(dir, child, options);
+  CsvOutcome o{run.out, run.err, run.status, std::nullopt};
   if (fs::is_regular_file(dir.file("student.txt")))
     o.score_file = read_file(dir.file("student.txt"));
   if (csv_windows_build()) {
@@ -118,8 +59,6 @@ CsvOutcome run_with(const TempDir& dir, const std::vector<std::string>& args,
     if (o.score_file && *o.score_file != before)
       o.score_file = lf_line_ends(*o.score_file, "student.txt");
   }
-  unlink(out_path.c_str());
-  unlink(err_path.c_str());
   return o;
 }
 
@@ -139,16 +78,7 @@ std::vector<std::string> gbk_locale() {
   static const TempDir locales;
   static const bool made = [] {
     const std::string target = locales.file("zh_CN.GBK");
-    pid_t pid = fork();
-    if (pid == 0) {
-      int null = open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-      dup2(null, 2);
-      execlp("localedef", "localedef", "-i", "zh_CN", "-f", "GBK", target.c_str(), nullptr);
-      _exit(127);
-    }
-    int status = 0;
-    if (pid > 0) waitpid(pid, &status, 0);
+    run_child(locales, Child{{"localedef", "-i", "zh_CN", "-f", "GBK", target}, "", {}, true});
     // localedef exits 1 on mere warnings; the locale is there all the same.
     return fs::exists(target + "/LC_CTYPE");
   }();

@@ -75,16 +75,8 @@ namespace {
 
 // The program under test and the words to start it with, as execvp takes them.
 const std::vector<std::string>& command() {
-  static const std::vector<std::string> words = [] {
-    std::vector<std::string> w;
-    if (const char* runner = std::getenv("STUDENT_TEST_RUNNER")) {
-      std::istringstream in(runner);
-      for (std::string word; in >> word;) w.push_back(word);
-    }
-    const char* program = std::getenv("STUDENT_TEST_PROGRAM");
-    w.push_back(program && *program ? program : STUDENT_PROGRAM);
-    return w;
-  }();
+  static const std::vector<std::string> words =
+      command_words("STUDENT_TEST_PROGRAM", STUDENT_PROGRAM);
   return words;
 }
 
@@ -471,9 +463,24 @@ HeldOpen::~HeldOpen() {
   release();
 }
 
-bool windows_build() {
-  const std::string& program = command().back();
+std::vector<std::string> command_words(const char* variable, const char* built) {
+  std::vector<std::string> words;
+  if (const char* runner = std::getenv("STUDENT_TEST_RUNNER")) {
+    std::istringstream in(runner);
+    for (std::string word; in >> word;) words.push_back(word);
+  }
+  const char* program = std::getenv(variable);
+  words.push_back(program && *program ? program : built);
+  return words;
+}
+
+bool windows_command(const std::vector<std::string>& words) {
+  const std::string& program = words.back();
   return program.size() >= 4 && program.compare(program.size() - 4, 4, ".exe") == 0;
+}
+
+bool windows_build() {
+  return windows_command(command());
 }
 
 std::optional<std::string> unprivileged_run_unavailable() {
@@ -486,11 +493,6 @@ Outcome run_in(const TempDir& dir, const std::string& input) {
 }
 
 Outcome run_in(const TempDir& dir, const std::string& input, const RunOptions& options) {
-  // Names of this run alone: runs in one directory may go on side by side.
-  static std::atomic<unsigned> runs{0};
-  std::string in_path = dir.path() + "/../" + fs::path(dir.path()).filename().string() + "." +
-                        std::to_string(++runs) + ".in";
-  std::string out_path = in_path.substr(0, in_path.size() - 3) + ".out";
   std::vector<std::string> words = command();
   if (options.unprivileged && geteuid() == 0) {
     if (auto why = unprivileged_run_unavailable()) {
@@ -500,6 +502,25 @@ Outcome run_in(const TempDir& dir, const std::string& input, const RunOptions& o
     }
     words.back() = nobody_copy().program;
   }
+  Outcome o = run_child(dir, Child{words, input, {}, false}, options);
+  o.score_file = score_file_in(dir);
+  if (windows_build()) {
+    o.out = lf_line_ends(o.out, "standard output");
+    auto given = written_by_test().find(dir.file("student.txt"));
+    if (o.score_file && (given == written_by_test().end() || given->second != *o.score_file))
+      o.score_file = lf_line_ends(*o.score_file, "student.txt");
+  }
+  return o;
+}
+
+Outcome run_child(const TempDir& dir, const Child& child, const RunOptions& options) {
+  // Names of this run alone: runs in one directory may go on side by side.
+  static std::atomic<unsigned> runs{0};
+  std::string in_path = dir.path() + "/../" + fs::path(dir.path()).filename().string() + "." +
+                        std::to_string(++runs) + ".in";
+  std::string out_path = in_path.substr(0, in_path.size() - 3) + ".out";
+  std::string err_path = in_path.substr(0, in_path.size() - 3) + ".err";
+  const std::string& input = child.input;
   {
     std::ofstream in_file(in_path, std::ios::binary | std::ios::trunc);
     in_file << input;
@@ -526,17 +547,25 @@ Outcome run_in(const TempDir& dir, const std::string& input, const RunOptions& o
     fcntl(pipe_fds[1], F_SETFL, fcntl(pipe_fds[1], F_GETFL) | O_NONBLOCK);
     fcntl(pipe_fds[1], F_SETPIPE_SZ, 4096);
   }
-  std::vector<char*> argv = argv_of(words);
+  std::vector<char*> argv = argv_of(child.words);
   pid_t pid = fork();
   if (pid == 0) {
     int in = input_pipe ? in_fds[0] : open(in_path.c_str(), O_RDONLY);
     int out =
         through_pipe ? pipe_fds[1] : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || chdir(dir.path().c_str()) != 0) _exit(127);
+    int err =
+        child.error_collected ? open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600) : 2;
+    if (in < 0 || out < 0 || err < 0 || chdir(dir.path().c_str()) != 0) _exit(127);
     dup2(in, 0);
     dup2(out, 1);
+    dup2(err, 2);
     if (pipe_fds[0] >= 0) close(pipe_fds[0]);
     if (input_pipe) close(in_fds[1]);
+    for (const std::string& assignment : child.environment) {
+      const std::size_t eq = assignment.find('=');
+      if (setenv(assignment.substr(0, eq).c_str(), assignment.substr(eq + 1).c_str(), 1) != 0)
+        _exit(126);
+    }
     if (!restrict_child(options)) _exit(126);
     exec_program(argv, options.ignored_signals);
   }
@@ -571,15 +600,10 @@ Outcome run_in(const TempDir& dir, const std::string& input, const RunOptions& o
   }
   o.status = e.status;
   o.signal = e.signal;
-  o.score_file = score_file_in(dir);
-  if (windows_build()) {
-    o.out = lf_line_ends(o.out, "standard output");
-    auto given = written_by_test().find(dir.file("student.txt"));
-    if (o.score_file && (given == written_by_test().end() || given->second != *o.score_file))
-      o.score_file = lf_line_ends(*o.score_file, "student.txt");
-  }
+  if (child.error_collected) o.err = read_file(err_path);
   unlink(in_path.c_str());
   unlink(out_path.c_str());
+  unlink(err_path.c_str());
   return o;
 }
 

@@ -46,6 +46,7 @@ bool windows_build();
 
 struct Outcome {
   std::string out;                        // standard output, byte for byte
+  std::string err;                        // standard error, where collected (see Child)
   int status = -1;                        // exit status; -1 if it did not exit normally
   int signal = 0;                         // the signal that ended it; 0 if it exited
   std::optional<std::string> score_file;  // "student.txt" afterwards, if present
@@ -167,6 +168,32 @@ std::optional<std::string> unprivileged_run_unavailable();
 // standard output to a file.
 Outcome run_in(const TempDir& dir, const std::string& input);
 Outcome run_in(const TempDir& dir, const std::string& input, const RunOptions& options);
+
+// A command run as a child process: its words (the command and its
+// arguments, as execvp takes them), its standard input, and the assignments
+// (NAME=VALUE each, in order) set over the tests' own environment.
+struct Child {
+  std::vector<std::string> words;
+  std::string input;
+  std::vector<std::string> environment;
+  // Standard error into Outcome::err; otherwise it goes where the tests' own
+  // goes, as the program's does (a runner such as valgrind reports there).
+  bool error_collected = false;
+};
+
+// run_child: runs `child` in `dir` as run_in runs the program (the limits and
+// pipes of `options`, the child killed and the test failed past its time
+// limit), and collects its output and how it ended; `score_file` is left
+// empty. run_in and the companions' harnesses add to it what is their own.
+Outcome run_child(const TempDir& dir, const Child& child, const RunOptions& options = {});
+
+// command_words: the words that start a command under test: those of
+// STUDENT_TEST_RUNNER, then the program the environment variable `variable`
+// names, or `built`, the one this build made.
+std::vector<std::string> command_words(const char* variable, const char* built);
+// windows_command: whether the command of `words` is a Windows build (its
+// name ends in ".exe").
+bool windows_command(const std::vector<std::string>& words);
 
 // The same in a new directory that holds `score_file` as "student.txt" when given.
 Outcome run_program(const std::string& input,
