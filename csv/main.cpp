@@ -66,24 +66,9 @@ bool replaceable(const std::string& path) {
 // one's place; on any failure the old file stays and the new one is removed.
 ScoreFileFault save_export(const std::string& file, Encoding encoding, const std::string& path) {
   if (!replaceable(path)) return ScoreFileFault::not_created;
-  int fd = platform_create_temporary(path.c_str());
-  if (fd < 0) return ScoreFileFault::not_created;
-  bool whole = false;
-  try {
-    platform_binary_output(fd);  // CSV has its own CR LF line ends
-    Writer out = Writer::to_fd(fd);
-    whole = write_export(file.c_str(), encoding, out) && out.flush() && platform_flush_to_disk(fd);
-  } catch (...) {
-    platform_close(fd);
-    platform_remove_temporary();
-    throw;
-  }
-  whole = platform_close(fd) && whole;
-  if (!whole || !platform_put_in_place(path.c_str())) {
-    platform_remove_temporary();
-    return ScoreFileFault::not_written;
-  }
-  return ScoreFileFault::none;
+  // Binary: CSV has its own CR LF line ends.
+  return save_by_path(path.c_str(), true,
+                      [&](Writer& out) { return write_export(file.c_str(), encoding, out); });
 }
 
 // Whether `output` is the file `input` (by any name or link): written over

@@ -15,6 +15,7 @@
 #include "messages.h"
 #include "page.h"
 #include "platform.h"
+#include "save.h"
 #include "student.h"
 #include "summary.h"
 
@@ -66,15 +67,13 @@ std::optional<std::string> save_page(const std::string& path, std::string_view p
   const auto status = std::filesystem::status(path, error);
   if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
     return not_a_file(path);
-  const int fd = platform_create_temporary(path.c_str());
-  if (fd < 0) return not_created(path);
-  platform_binary_output(fd);  // the same bytes on every system: LF line ends
-  bool whole = write_all(fd, page) && platform_flush_to_disk(fd);
-  whole = platform_close(fd) && whole;
-  if (!whole || !platform_put_in_place(path.c_str())) {
-    platform_remove_temporary();
-    return not_written(path);
-  }
+  // Binary: the same bytes on every system, LF line ends.
+  const ScoreFileFault f = save_by_path(path.c_str(), true, [&](Writer& out) {
+    out.put(page);
+    return true;
+  });
+  if (f == ScoreFileFault::not_created) return not_created(path);
+  if (f != ScoreFileFault::none) return not_written(path);
   return std::nullopt;
 }
 

@@ -6,10 +6,11 @@
 // run_choice for each menu choice; each operation takes the parts it needs.
 // Every text the operations write is GBK.
 //
-// Two layers: the core (src/core/, with the platform layer in src/platform/)
-// holds the record list and its primitives, the rules a record and the score
-// file keep, and the score file by path, and writes nothing to the screen; the console program
-// (src/console/) holds the menu, the entry, the reports, the orderings and the menu's file choices.
+// Two layers: the core (src/core/, on the platform layer, a library of its
+// own in src/platform/) holds the record list and its primitives, the rules
+// a record and the score file keep, and the score file by path, and writes
+// nothing to the screen; the console program (src/console/) holds the menu,
+// the entry, the reports, the orderings and the menu's file choices.
 // The companion commands link the core alone.
 #pragma once
 

@@ -24,6 +24,7 @@
 #include "input.h"
 #include "output.h"
 #include "platform.h"
+#include "save.h"
 #include "student.h"
 
 bool field_fits(double v) {
@@ -80,35 +81,12 @@ void compose(const Student* head, int students, int courses, Writer& w) {
 
 // --- The file system ------------------------------------------------------------
 
-// The score file's Writer and Reader with their buffers, made on first use;
-// the console program makes them before main (make_score_file_buffers), so
-// that none of its saves or loads waits on memory for them.
-Writer& file_writer() {
-  static Writer w = Writer::to_fd(-1);
-  return w;
-}
+// The score file's Reader with its buffer, made on first use; the console
+// program makes it before main (make_score_file_buffers), with the save's
+// Writer, so that none of its saves or loads waits on memory for them.
 Reader& file_reader() {
   static Reader r = Reader::from_fd(-1);
   return r;
-}
-
-// Why a save did not happen.
-enum class Saved { done, not_created, not_written };
-
-// Writes the class into a new temporary file and puts it in place of the score file.
-Saved save(const Student* head, int students, int courses, const char* path) {
-  int fd = platform_create_temporary(path);
-  if (fd < 0) return Saved::not_created;
-  Writer& w = file_writer();
-  w.restart(fd);
-  compose(head, students, courses, w);
-  bool whole_on_disk = w.flush() && platform_flush_to_disk(fd);
-  whole_on_disk = platform_close(fd) && whole_on_disk;
-  if (!whole_on_disk || !platform_put_in_place(path)) {
-    platform_remove_temporary();
-    return Saved::not_written;
-  }
-  return Saved::done;
 }
 
 // --- Reading --------------------------------------------------------------------
@@ -168,20 +146,6 @@ int line_after(const char* path, std::uint64_t taken, Reader& in) {
   platform_close(fd);
   in.restart(-1);
   return static_cast<int>(lines);
-}
-
-// The class of the first `students` records saved to `path`, or why not.
-ScoreFileFault save_class(const Student* head, int students, int courses, const char* path) {
-  if (!fits(head, students, courses)) return ScoreFileFault::too_wide;
-  switch (save(head, students, courses, path)) {
-    case Saved::done:
-      return ScoreFileFault::none;
-    case Saved::not_created:
-      return ScoreFileFault::not_created;
-    case Saved::not_written:
-      break;
-  }
-  return ScoreFileFault::not_written;
 }
 
 }  // namespace
@@ -247,7 +211,7 @@ int ScoreFileReader::line() {
 }
 
 void make_score_file_buffers() {
-  file_writer();
+  save_writer();
   file_reader();
 }
 
@@ -270,5 +234,10 @@ ScoreFileFault load_score_file(const char* path, ScoreFileClass& out, int& line_
 }
 
 ScoreFileFault save_score_file(const char* path, const Student* head, int students, int courses) {
-  return save_class(head, students, courses, path);
+  if (!fits(head, students, courses)) return ScoreFileFault::too_wide;
+  // Text mode: the score file has the system's line ends.
+  return save_by_path(path, false, [&](Writer& w) {
+    compose(head, students, courses, w);
+    return true;
+  });
 }

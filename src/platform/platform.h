@@ -1,16 +1,20 @@
 // SPDX-License-Identifier: MIT
-// The platform layer: everything the program asks of the operating system.
+// The platform layer: everything the program asks of the operating system,
+// a library of its own (studentplatform) beneath the core.
 //
 // One implementation per system, platform_posix.cpp and platform_windows.cpp;
-// the build compiles one of them. No other file asks which system it runs on.
-// Descriptors are the C runtime's (0 and 1 are the standard streams).
+// the build compiles one of them, with platform_shared.cpp, what both share
+// (the table of a save's system calls and its failures for tests, the bytes
+// the handlers write, the steps of a commit). No other file asks which system
+// it runs on. The layer knows descriptors and bytes, not the core's Writer:
+// the screen code writes the terminal's escape sequences, and asks here only
+// whether the terminal takes them. Descriptors are the C runtime's (0 and 1
+// are the standard streams).
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
-
-struct Writer;
 
 // --- The process ---------------------------------------------------------------
 
@@ -35,8 +39,9 @@ struct PlatformSession {
 
 // platform_interrupted: what an interruption (a signal, a console control
 // event) must undo before the process ends: removes the temporary file of a
-// save in progress and gives a terminal back its colours and title (and, on
-// Windows, the console its input code page). Only async-signal-safe work on
+// save in progress and gives a terminal back its colours and title, by the
+// bytes of platform_on_interruption (and, on Windows, by the console's calls,
+// with the console's input code page). Only async-signal-safe work on
 // state prepared beforehand, so a handler may call it. Cannot fail.
 void platform_interrupted();
 
@@ -59,27 +64,79 @@ long platform_write(int fd, const char* data, std::size_t n);
 bool platform_is_terminal(int fd);
 
 // --- The terminal --------------------------------------------------------------
-// Each acts on the terminal behind `screen`, which is standard output: by escape
-// sequences put into `screen`, or by the console's own calls (having flushed
-// `screen` first, so that the order of text and effect holds). The caller
-// checks that standard output is a terminal. None can fail: a terminal that
-// ignores a command is left as it is.
+// The screen code drives the terminal on standard output, by escape sequences
+// in its text where the terminal takes them, otherwise by the console's own
+// calls below. The caller checks that standard output is a terminal, and
+// writes out what it has put before a console call that paints, so that the
+// order of text and effect holds. None can fail: a terminal that ignores a
+// command is left as it is.
 
-void platform_clear_screen(Writer& screen);  // the whole screen and what scrolled off
-void platform_set_colours(Writer& screen);   // grey background, bright white text
-void platform_set_title(Writer& screen, std::string_view title);  // title: GBK
-void platform_reset_colours(Writer& screen);                      // the colours found at start
-void platform_save_title(Writer& screen);  // keeps the title found, before the program sets its own
-void platform_restore_title(Writer& screen);  // puts back the title that platform_save_title kept
+// platform_takes_escapes: whether the terminal takes escape sequences: a POSIX
+// terminal does; a Windows console where platform_start could turn on its
+// virtual terminal processing (Windows 10 and later).
+bool platform_takes_escapes();
+
+// platform_console_keeps_title: whether the title goes by the console's own
+// calls rather than by escape sequences and the terminal's title stack: on
+// Windows, also where the console takes escape sequences, as some consoles
+// (wine's) do not end a title sequence at BEL.
+bool platform_console_keeps_title();
+
+// The console's own calls (Windows); elsewhere they do nothing.
+// platform_console_clear: blanks every cell, the cursor to the top left;
+// where the console takes no escape sequences.
+void platform_console_clear();
+// platform_console_colours: the program's colours (grey background, bright
+// white text) on, or the colours found at start back; painted where the
+// console takes no escape sequences, and either way put back by an
+// interruption while the program's are on.
+void platform_console_colours(bool on);
+// platform_console_set_title: the console's title, from GBK.
+void platform_console_set_title(std::string_view title);
+// platform_console_save_title: keeps the title found, before the program sets
+// its own; platform_console_title_saved: whether it did;
+// platform_console_restore_title: puts it back (an interruption too).
+void platform_console_save_title();
+bool platform_console_title_saved();
+void platform_console_restore_title();
+
+// What the handlers of an interruption and of a stop write to the terminal on
+// standard output, prepared by the screen code and copied here into static
+// storage, so that a handler writes them as they are. Each replaces the bytes
+// before it; a handler sees the old bytes or the new, never a mix. At most
+// kPlatformHandlerBytes bytes each (longer ones leave nothing to write).
+inline constexpr std::size_t kPlatformHandlerBytes = 256;
+// platform_on_interruption: written by platform_interrupted, once platform_start
+// has found a terminal there (on Windows, while the program's colours are on
+// and the console takes escape sequences).
+void platform_on_interruption(std::string_view bytes);
+// platform_on_stop: written when Ctrl-Z stops the program, and `continued`
+// once it is continued (POSIX; Windows has no such stop).
+void platform_on_stop(std::string_view stopped, std::string_view continued);
 
 // --- The score file ------------------------------------------------------------
 // A save writes a new temporary file beside the file it replaces and puts it in
-// place once it is whole on disk. One save is in progress at a time; the layer
-// keeps its temporary file's name, so that platform_interrupted can remove it.
+// place once it is whole on disk. One save is in progress at a time (a start
+// ends the one before); the layer keeps its temporary file's name, so that
+// platform_interrupted can remove it.
 // `path` is the file's name, absolute or relative to the working directory.
 
-// platform_create_temporary: creates, exclusively, a new file of a name no one
-// uses beside `path`, for writing (in text mode where the system has one), and
+// PlatformSave: a save, started by platform_save_start and ended by
+// platform_save_commit or platform_save_abort, or else by its destructor as
+// by platform_save_abort, so that an exception leaves no temporary file.
+struct PlatformSave;
+void platform_save_abort(PlatformSave& save);  // below
+struct PlatformSave {
+  int fd = -1;  // the new file, for writing; -1 when none was made or the save is over
+
+  explicit PlatformSave(int new_fd) : fd(new_fd) {}
+  PlatformSave(const PlatformSave&) = delete;
+  PlatformSave& operator=(const PlatformSave&) = delete;
+  ~PlatformSave() { platform_save_abort(*this); }
+};
+
+// platform_save_start: creates, exclusively, a new file of a name no one uses
+// beside `path`, for writing (in text mode where the system has one), and
 // makes it the save in progress. When `path` is a symbolic link, the file it
 // leads to is the one the save replaces, and the new file goes beside that
 // one. Its name holds the process number and a random part; a name taken by
@@ -89,35 +146,32 @@ void platform_restore_title(Writer& screen);  // puts back the title that platfo
 // directory, a device, a FIFO or a socket, nothing is created and nothing
 // touched. The new file gets the permission bits of the file it replaces (and
 // its owner and group where the program may set them). Where the system
-// offers it, the new file has no name until platform_close gives it one, so
-// that even a killed process leaves nothing behind. Returns its descriptor,
-// or -1 when it cannot be created, `path` is a link that leads nowhere or
-// names what is not a regular file (nothing is then in progress).
-int platform_create_temporary(const char* path);
+// offers it, the new file has no name until the commit gives it one, so
+// that even a killed process leaves nothing behind. `fd` is -1 when it cannot
+// be created, `path` is a link that leads nowhere or names what is not a
+// regular file (nothing is then in progress).
+PlatformSave platform_save_start(const char* path);
 
 // platform_temporary_name: the name of the save in progress (which an unnamed
-// file gets when it is closed), or null.
+// file gets at the commit), or null.
 const char* platform_temporary_name();
 
-// platform_flush_to_disk: returns once what was written to fd is on disk;
-// false when the system cannot promise that.
-bool platform_flush_to_disk(int fd);
+// platform_save_commit: flushes what was written to disk, closes the file
+// (giving an unnamed one its name), renames it over the file it replaces and
+// flushes the directory, so that after a crash the name leads to the new
+// file. True once the new file is in place (a directory that cannot be
+// flushed then does not undo that); false when a step before fails, and then
+// the old file stays and the temporary file is removed. The save is over
+// either way.
+bool platform_save_commit(PlatformSave& save);
+
+// platform_save_abort: removes the temporary file of the save, if it is still
+// in progress, and ends it. Cannot fail.
+void platform_save_abort(PlatformSave& save);
 
 // platform_close: closes fd; false when the close reports an error (the data
-// may not have been written). fd is released either way. The unnamed file of
-// the save in progress is given its name first; false also when it cannot be.
+// may not have been written). fd is released either way.
 bool platform_close(int fd);
-
-// platform_put_in_place: renames the closed temporary file of the save in
-// progress over `path` (over the file its link leads to, when it is one) and
-// flushes the directory, so that after a crash the
-// name leads to the new file. On success nothing is in progress any more;
-// false (the temporary file stays, still in progress) when the rename fails.
-bool platform_put_in_place(const char* path);
-
-// platform_remove_temporary: removes the temporary file of the save in
-// progress, if any, and ends it. Cannot fail.
-void platform_remove_temporary();
 
 // platform_open_for_reading: opens `path` for reading, bytes as they are on
 // disk, without waiting: only a regular file (or a link to one) is opened, so

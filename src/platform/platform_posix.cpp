@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The platform layer on POSIX systems: system calls, escape sequences for the
-// terminal, and the score file's save by fsync and rename.
+// The platform layer on POSIX systems: system calls, the signals that reach
+// the program on its terminal, and the score file's save by fsync and rename.
 //
 // Only POSIX calls, but for an unnamed temporary file where Linux offers one
 // (O_TMPFILE, named by linkat through /proc or AT_EMPTY_PATH). Those are
@@ -26,8 +26,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "output.h"
 #include "platform.h"
+#include "platform_shared.h"
 #include "platform_temporary.h"
 
 #if defined(O_TMPFILE) && defined(AT_EMPTY_PATH) && !defined(STUDENT_POSIX_PORTABLE)
@@ -52,22 +52,9 @@ char target_name[PATH_MAX];
 // the name is complete whenever it is set.
 volatile std::sig_atomic_t temporary_named = 0;
 
-// Standard output is a terminal, whose colours and title an interruption
-// puts back.
+// Standard output is a terminal, to which the handlers write the bytes the
+// screen prepared (platform_on_interruption, platform_on_stop).
 volatile std::sig_atomic_t output_is_terminal = 0;
-constexpr char kTerminalRestore[] = "\x1b[0m\x1b[23;0t";
-
-// What the program has put on the terminal, which Ctrl-Z takes off and the
-// continuation puts back: the title it found pushed on the terminal's stack,
-// its colours, its title (the whole sequence, prepared beforehand; its length
-// is 0 while it is being written).
-volatile std::sig_atomic_t title_pushed = 0;
-volatile std::sig_atomic_t colours_on = 0;
-char title_sequence[320];
-volatile std::sig_atomic_t title_sequence_length = 0;
-constexpr char kPushTitle[] = "\x1b[22;0t";
-constexpr char kColours[] = "\x1b[0;97;100m";
-constexpr char kTitleStart[] = "\x1b]0;";
 
 // Writes data[0, n) to standard output from a signal handler: async-signal-
 // safe, and a terminal that does not take it changes nothing.
@@ -81,9 +68,29 @@ void write_from_handler(const char* data, std::size_t n) {
   }
 }
 
-// The system's own calls of a save, and the table a save goes through.
+// Writes the bytes kept[from, to) as write_from_handler does.
+void write_kept(const HandlerBytes::Copy& kept, std::size_t from, std::size_t to) {
+  write_from_handler(kept.bytes + from, to - from);
+}
+
+}  // namespace
+
+// --- The system's own calls of a save ------------------------------------------
+
 long system_write(int fd, const void* data, std::size_t n) {
   return ::write(fd, data, n);
+}
+
+int system_flush_to_disk(int fd) {
+  return ::fsync(fd);
+}
+
+int system_close(int fd) {
+  return ::close(fd);
+}
+
+int system_rename(const char* from, const char* to) {
+  return ::rename(from, to);
 }
 
 int system_flush_directory(const char* directory) {
@@ -112,18 +119,11 @@ void system_random(unsigned char* data, std::size_t n) {
   }
 }
 
-constexpr PlatformSaveCalls kSystemCalls = {system_write,           ::fsync,      ::close, ::rename,
-                                            system_flush_directory, system_random};
-PlatformSaveCalls calls = kSystemCalls;
-
-// fsync through the table, retried when interrupted.
-bool sync_fd(int fd) {
-  int r;
-  do {
-    r = calls.flush_to_disk(fd);
-  } while (r != 0 && errno == EINTR);
-  return r == 0;
+void system_refuse_rename() {
+  errno = EACCES;
 }
+
+namespace {
 
 // A signal that ends the process: undoes what the program must not leave
 // behind, then ends the process by the same signal, with its default action
@@ -156,18 +156,21 @@ constexpr int kEndings[] = {
 #endif
 };
 
-// Ctrl-Z (SIGTSTP): gives the terminal back its colours and title, stops the
-// process as SIGTSTP would (its default action, unblocked for the moment),
-// and once it is continued (SIGCONT) puts the program's title, colours and
-// title push back as at start and catches SIGTSTP again. Where the system
-// does not stop the process (its process group is orphaned: no shell to
-// continue it), the terminal is dressed again at once.
+// Ctrl-Z (SIGTSTP): writes what the screen prepared for it (the terminal's
+// colours and title back), stops the process as SIGTSTP would (its default
+// action, unblocked for the moment), and once it is continued (SIGCONT)
+// writes what it prepared for that (the program's title push, colours and
+// title again) and catches SIGTSTP again. Where the system does not stop the
+// process (its process group is orphaned: no shell to continue it), the
+// terminal is dressed again at once.
 struct sigaction stop_action;
 
 void on_stop(int) {
   int saved_errno = errno;
-  const bool dressed = output_is_terminal && (colours_on || title_pushed);
-  if (dressed) write_from_handler(kTerminalRestore, sizeof kTerminalRestore - 1);
+  // The bytes of this moment, which the continuation writes too: the program
+  // stays here until then.
+  const HandlerBytes::Copy& kept = kept_bytes(stop_bytes);
+  if (output_is_terminal) write_kept(kept, 0, kept.split);
   struct sigaction by_default {};
   by_default.sa_handler = SIG_DFL;
   sigemptyset(&by_default.sa_mask);
@@ -179,11 +182,7 @@ void on_stop(int) {
   std::raise(SIGTSTP);  // stopped here until continued
   sigprocmask(SIG_BLOCK, &stop, nullptr);
   sigaction(SIGTSTP, &stop_action, nullptr);
-  if (dressed) {
-    if (title_pushed) write_from_handler(kPushTitle, sizeof kPushTitle - 1);
-    if (colours_on) write_from_handler(kColours, sizeof kColours - 1);
-    write_from_handler(title_sequence, static_cast<std::size_t>(title_sequence_length));
-  }
+  if (output_is_terminal) write_kept(kept, kept.split, kept.length);
   errno = saved_errno;
 }
 
@@ -226,7 +225,10 @@ void platform_stop() {}
 void platform_interrupted() {
   // Async-signal-safe: unlink and write, on names and bytes prepared beforehand.
   if (temporary_named) ::unlink(temporary_name);
-  if (output_is_terminal) write_from_handler(kTerminalRestore, sizeof kTerminalRestore - 1);
+  if (output_is_terminal) {
+    const HandlerBytes::Copy& kept = kept_bytes(interruption_bytes);
+    write_kept(kept, 0, kept.length);
+  }
 }
 
 namespace {
@@ -257,7 +259,7 @@ long platform_read(int fd, char* data, std::size_t n) {
 long platform_write(int fd, const char* data, std::size_t n) {
   if (n == 0) return 0;
   for (;;) {
-    long r = calls.write(fd, data, n);
+    long r = save_calls.write(fd, data, n);
     if (r > 0) return r;
     if (r < 0 && errno == EINTR) continue;
     // Left non-blocking by another program: wait for room, as a blocking write would.
@@ -271,48 +273,24 @@ bool platform_is_terminal(int fd) {
 }
 
 // --- The terminal --------------------------------------------------------------
+// A terminal takes escape sequences; there is no console to call.
 
-void platform_clear_screen(Writer& screen) {
-  screen.put("\x1b[H\x1b[2J\x1b[3J");
+bool platform_takes_escapes() {
+  return true;
 }
 
-void platform_set_colours(Writer& screen) {
-  screen.put(kColours);
-  colours_on = 1;
+bool platform_console_keeps_title() {
+  return false;
 }
 
-void platform_set_title(Writer& screen, std::string_view title) {
-  screen.put(kTitleStart);
-  screen.put(title);
-  screen.put('\a');
-  // The sequence again for Ctrl-Z's continuation, when the title is new.
-  std::size_t n = sizeof kTitleStart - 1 + title.size() + 1;
-  std::string_view kept(title_sequence, static_cast<std::size_t>(title_sequence_length));
-  if (n > sizeof title_sequence ||
-      (kept.size() == n && kept.substr(sizeof kTitleStart - 1, title.size()) == title))
-    return;
-  title_sequence_length = 0;
-  std::memcpy(title_sequence, kTitleStart, sizeof kTitleStart - 1);
-  std::memcpy(title_sequence + sizeof kTitleStart - 1, title.data(), title.size());
-  title_sequence[n - 1] = '\a';
-  title_sequence_length = static_cast<std::sig_atomic_t>(n);
+void platform_console_clear() {}
+void platform_console_colours(bool) {}
+void platform_console_set_title(std::string_view) {}
+void platform_console_save_title() {}
+bool platform_console_title_saved() {
+  return false;
 }
-
-void platform_reset_colours(Writer& screen) {
-  screen.put("\x1b[0m");
-  colours_on = 0;
-}
-
-// The terminal's title stack; terminals without one ignore both.
-void platform_save_title(Writer& screen) {
-  screen.put(kPushTitle);
-  title_pushed = 1;
-}
-
-void platform_restore_title(Writer& screen) {
-  screen.put("\x1b[23;0t");
-  title_pushed = 0;
-}
+void platform_console_restore_title() {}
 
 // --- The score file ------------------------------------------------------------
 
@@ -346,17 +324,11 @@ bool find_target(const char* path) {
   return ::realpath(path, target_name) != nullptr;
 }
 
-// How many names a save tries before it gives up: each is taken only when
-// someone made a file or a link of that very name.
-constexpr int kNameAttempts = 100;
-
 // A temporary file's name for the save of target_name, into temporary_name.
 // False when it does not fit.
 bool next_name() {
-  unsigned char random[kTemporaryRandomBytes];
-  calls.random(random, sizeof random);
-  return temporary_name_of(temporary_name, sizeof temporary_name, target_name,
-                           static_cast<long>(::getpid()), random);
+  return new_temporary_name(temporary_name, sizeof temporary_name, target_name,
+                            static_cast<long>(::getpid()));
 }
 
 // Removes, beside target_name in `directory`, the temporary files of saves of
@@ -444,8 +416,7 @@ bool keep_owner(int fd, const struct stat& st) {
 
 }  // namespace
 
-int platform_create_temporary(const char* path) {
-  platform_remove_temporary();
+int open_save(const char* path) {
   char directory[PATH_MAX];
   if (!find_target(path) || !directory_of(target_name, directory)) return -1;
   // Only a regular file is replaced: a device, a FIFO, a socket or a
@@ -467,53 +438,66 @@ int platform_create_temporary(const char* path) {
   return fd;
 }
 
+int save_fd() {
+  return temporary_fd;
+}
+
 const char* platform_temporary_name() {
   return temporary_name[0] != '\0' ? temporary_name : nullptr;
 }
 
-bool platform_flush_to_disk(int fd) {
-  return sync_fd(fd);
+// fsync through the table, retried when interrupted.
+bool flush_save(int fd) {
+  int r;
+  do {
+    r = save_calls.flush_to_disk(fd);
+  } while (r != 0 && errno == EINTR);
+  return r == 0;
 }
 
-bool platform_close(int fd) {
+bool close_save(int fd) {
   bool named = true;
-  if (fd == temporary_fd && temporary_unnamed) {
+  if (temporary_unnamed) {
     // The unnamed file gets its name now, just before the rename: an
     // interruption from here on removes it.
     named = give_name(fd);
     temporary_unnamed = false;
   }
-  // After EINTR the descriptor is gone all the same (Linux), and nothing was
-  // lost; any other error (EIO, ENOSPC, EDQUOT: a network or FUSE file system
-  // writes at close) may have lost data.
-  bool closed = calls.close(fd) == 0 || errno == EINTR;
-  if (fd == temporary_fd) temporary_fd = -1;
+  bool closed = platform_close(fd);
+  temporary_fd = -1;
   return named && closed;
 }
 
-bool platform_put_in_place(const char* /*path*/) {
+bool put_save_in_place() {
   if (temporary_name[0] == '\0' || !temporary_named) return false;
-  if (calls.rename(temporary_name, target_name) != 0) return false;
+  if (save_calls.rename(temporary_name, target_name) != 0) return false;
   temporary_named = 0;
   temporary_name[0] = '\0';
   // The rename lives in the directory: flush it too, so that after a crash
   // the name leads to the new file. The new file is already in place and
   // whole, so a directory that cannot be flushed does not undo the save.
   char directory[PATH_MAX];
-  if (directory_of(target_name, directory)) calls.flush_directory(directory);
+  if (directory_of(target_name, directory)) save_calls.flush_directory(directory);
   return true;
 }
 
-void platform_remove_temporary() {
+void remove_save() {
   if (temporary_fd >= 0) {
     // Closed unnamed, an unnamed file is gone with its descriptor.
     temporary_unnamed = false;
-    ::close(temporary_fd);
+    save_calls.close(temporary_fd);
     temporary_fd = -1;
   }
   if (temporary_named) ::unlink(temporary_name);
   temporary_named = 0;
   temporary_name[0] = '\0';
+}
+
+bool platform_close(int fd) {
+  // After EINTR the descriptor is gone all the same (Linux), and nothing was
+  // lost; any other error (EIO, ENOSPC, EDQUOT: a network or FUSE file system
+  // writes at close) may have lost data.
+  return save_calls.close(fd) == 0 || errno == EINTR;
 }
 
 int platform_open_for_reading(const char* path) {
@@ -529,75 +513,6 @@ int platform_open_for_reading(const char* path) {
     return -1;
   }
   return fd;
-}
-
-PlatformSaveCalls& platform_save_calls() {
-  return calls;
-}
-
-// --- Failure injection ------------------------------------------------------------
-// Each stands in for its entry of the table once: on the save's own file it
-// puts the system's call back and fails; on any other descriptor it is the
-// system's call.
-
-namespace {
-
-long failing_write(int fd, const void* data, std::size_t n) {
-  if (fd != temporary_fd) return kSystemCalls.write(fd, data, n);
-  calls.write = kSystemCalls.write;
-  errno = EIO;
-  return -1;
-}
-
-int failing_flush_to_disk(int fd) {
-  if (fd != temporary_fd) return kSystemCalls.flush_to_disk(fd);
-  calls.flush_to_disk = kSystemCalls.flush_to_disk;
-  errno = EIO;
-  return -1;
-}
-
-// As a network file system's close that could not write back: the descriptor
-// is released, the error reported.
-int failing_close(int fd) {
-  int r = kSystemCalls.close(fd);
-  if (fd != temporary_fd) return r;
-  calls.close = kSystemCalls.close;
-  errno = EIO;
-  return -1;
-}
-
-int failing_rename(const char*, const char*) {
-  calls.rename = kSystemCalls.rename;
-  errno = EACCES;
-  return -1;
-}
-
-int failing_flush_directory(const char*) {
-  calls.flush_directory = kSystemCalls.flush_directory;
-  errno = EIO;
-  return -1;
-}
-
-}  // namespace
-
-void platform_inject_failure(PlatformOp op) {
-  switch (op) {
-    case PlatformOp::write:
-      calls.write = failing_write;
-      break;
-    case PlatformOp::flush_to_disk:
-      calls.flush_to_disk = failing_flush_to_disk;
-      break;
-    case PlatformOp::put_in_place:
-      calls.rename = failing_rename;
-      break;
-    case PlatformOp::close:
-      calls.close = failing_close;
-      break;
-    case PlatformOp::flush_directory:
-      calls.flush_directory = failing_flush_directory;
-      break;
-  }
 }
 
 // --- Text encodings --------------------------------------------------------------

@@ -12,6 +12,10 @@
 // The random part's bytes (two hexadecimal digits each).
 constexpr std::size_t kTemporaryRandomBytes = 8;
 
+// How many names a save tries before it gives up: each is taken only when
+// someone made a file or a link of that very name.
+constexpr int kNameAttempts = 100;
+
 // temporary_name_of: the temporary file's name for a save of `target` by
 // process `pid` with random part `random`, into out[0, size); false when it
 // does not fit.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The platform layer on Windows: the C runtime's descriptors, the console's
-// UTF-16 output, its escape sequences where the console takes them and its
-// own calls where it does not, and the score file's save by _commit and
+// UTF-16 output, its virtual terminal processing where it has one and its own
+// calls where it does not, and the score file's save by _commit and
 // MoveFileExW.
 // The build defines NOMINMAX and WIN32_LEAN_AND_MEAN for this file.
 #define _CRT_RAND_S  // rand_s, from stdlib.h
@@ -16,12 +16,13 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <string>
 #include <utility>
 
-#include "output.h"
 #include "platform.h"
+#include "platform_shared.h"
 #include "platform_temporary.h"
 
 namespace {
@@ -30,6 +31,7 @@ namespace {
 // descriptor, in static storage so that an interruption can remove the file.
 char temporary_name[MAX_PATH];
 int temporary_fd = -1;
+char target_name[MAX_PATH];  // the file it replaces
 
 // What platform_start found and changed, for platform_stop.
 UINT old_input_code_page = 0;  // 0: not changed
@@ -92,16 +94,6 @@ void fill_cells(HANDLE h, WORD attributes, bool blank) {
   if (blank) SetConsoleCursorPosition(h, COORD{0, 0});
 }
 
-// Where the console takes escape sequences, puts `sequence` in line with the
-// text and returns true; otherwise flushes `screen` for the console's own call.
-bool by_escapes(Writer& screen, std::string_view sequence) {
-  if (escapes)
-    screen.put(sequence);
-  else
-    screen.flush();
-  return escapes;
-}
-
 // A narrow name as the system's wide one, by the ANSI code page that _open
 // uses, made absolute; false when it does not fit.
 bool wide_name(const char* name, wchar_t (&out)[MAX_PATH]) {
@@ -149,19 +141,10 @@ bool retried(Attempt attempt) {
   return true;
 }
 
-// The system's own calls of a save, and the table a save goes through.
-long system_write(int fd, const void* data, std::size_t n) {
-  return _write(fd, data, static_cast<unsigned>(n < 0x40000000 ? n : 0x40000000));
-}
-
-extern PlatformSaveCalls calls;  // the table, below
-
 // A temporary file's name for a save of `path`, into `out`; false when it
 // does not fit.
 bool temporary_name_for(const char* path, char (&out)[MAX_PATH]) {
-  unsigned char random[kTemporaryRandomBytes];
-  calls.random(random, sizeof random);
-  return temporary_name_of(out, sizeof out, path, _getpid(), random);
+  return new_temporary_name(out, sizeof out, path, _getpid());
 }
 
 // Removes, beside `path`, the temporary files of saves of it by processes
@@ -274,6 +257,30 @@ bool replace_held(const wchar_t* from, const wchar_t* to, const char* narrow_to)
   return true;
 }
 
+// Ctrl-C, Ctrl-Break, the console closed, the user logged off: undo what the
+// program must not leave behind, then let the system end the process as it
+// would have (FALSE: the next handler, the default one, runs).
+BOOL WINAPI on_console_event(DWORD /*event*/) {
+  platform_interrupted();
+  return FALSE;
+}
+
+}  // namespace
+
+// --- The system's own calls of a save ------------------------------------------
+
+long system_write(int fd, const void* data, std::size_t n) {
+  return _write(fd, data, static_cast<unsigned>(n < 0x40000000 ? n : 0x40000000));
+}
+
+int system_flush_to_disk(int fd) {
+  return _commit(fd);
+}
+
+int system_close(int fd) {
+  return _close(fd);
+}
+
 // One attempt at the replacement, GetLastError telling why it failed: with
 // POSIX semantics where the system has them, else by MoveFileExW,
 // write-through (the call returns once the new name is on disk, so the
@@ -303,19 +310,11 @@ void system_random(unsigned char* data, std::size_t n) {
   }
 }
 
-constexpr PlatformSaveCalls kSystemCalls = {
-    system_write, _commit, _close, system_rename, system_flush_directory, system_random};
-PlatformSaveCalls calls = kSystemCalls;
-
-// Ctrl-C, Ctrl-Break, the console closed, the user logged off: undo what the
-// program must not leave behind, then let the system end the process as it
-// would have (FALSE: the next handler, the default one, runs).
-BOOL WINAPI on_console_event(DWORD /*event*/) {
-  platform_interrupted();
-  return FALSE;
+// Not another program holding the file, so not retried.
+void system_refuse_rename() {
+  SetLastError(ERROR_WRITE_PROTECT);
+  errno = EACCES;
 }
-
-}  // namespace
 
 void platform_start() {
   // Typed text reaches the program in the console's input code page: while the
@@ -351,8 +350,16 @@ void platform_interrupted() {
   if (old_input_code_page != 0) SetConsoleCP(old_input_code_page);
   HANDLE out = console_out();
   if (colours_set) {
-    DWORD written = 0;
-    if (escapes) WriteConsoleW(out, L"\x1b[0m", 4, &written, nullptr);
+    if (escapes) {
+      // The screen's bytes are escape sequences, ASCII: one UTF-16 unit each.
+      const HandlerBytes::Copy& kept = kept_bytes(interruption_bytes);
+      wchar_t wide[sizeof kept.bytes];
+      for (std::size_t i = 0; i < kept.length; ++i)
+        wide[i] = static_cast<unsigned char>(kept.bytes[i]);
+      DWORD written = 0;
+      if (kept.length > 0)
+        WriteConsoleW(out, wide, static_cast<DWORD>(kept.length), &written, nullptr);
+    }
     SetConsoleTextAttribute(out, old_attributes);
     if (!escapes) fill_cells(out, old_attributes, false);
   }
@@ -371,7 +378,7 @@ long platform_write(int fd, const char* data, std::size_t n) {
   if (n == 0) return 0;
   if (HANDLE console = console_of(fd)) return write_console(console, data, n);
   for (;;) {
-    long r = calls.write(fd, data, n);
+    long r = save_calls.write(fd, data, n);
     if (r > 0) return r;
     if (r == 0 || errno != EINTR) return -1;
   }
@@ -383,43 +390,53 @@ bool platform_is_terminal(int fd) {
 
 // --- The terminal --------------------------------------------------------------
 
-void platform_clear_screen(Writer& screen) {
-  if (!by_escapes(screen, "\x1b[H\x1b[2J\x1b[3J")) fill_cells(console_out(), 0, true);
+bool platform_takes_escapes() {
+  return escapes;
 }
 
-void platform_set_colours(Writer& screen) {
-  colours_set = true;
-  if (by_escapes(screen, "\x1b[0;97;100m")) return;
+// Even where the console takes escape sequences: some consoles (wine's) do
+// not end a title sequence at BEL.
+bool platform_console_keeps_title() {
+  return true;
+}
+
+void platform_console_clear() {
+  if (!escapes) fill_cells(console_out(), 0, true);
+}
+
+void platform_console_colours(bool on) {
+  colours_set = on;
+  if (escapes) return;
+  if (!on) {
+    SetConsoleTextAttribute(console_out(), old_attributes);
+    return;
+  }
   const WORD bright_white_on_grey = BACKGROUND_INTENSITY | FOREGROUND_RED | FOREGROUND_GREEN |
                                     FOREGROUND_BLUE | FOREGROUND_INTENSITY;
   SetConsoleTextAttribute(console_out(), bright_white_on_grey);
   fill_cells(console_out(), bright_white_on_grey, false);
 }
 
-void platform_set_title(Writer&, std::string_view title) {
-  // The console's own call even where it takes escape sequences: some
-  // consoles (wine's) do not end a title sequence at BEL. The title is GBK:
-  // through UTF-16 it is right whatever the system's ANSI code page is.
+void platform_console_set_title(std::string_view title) {
+  // The title is GBK: through UTF-16 it is right whatever the system's ANSI
+  // code page is.
   wchar_t wide[256] = {};
   if (title.size() < 255 &&
       MultiByteToWideChar(936, 0, title.data(), static_cast<int>(title.size()), wide, 255) > 0)
     SetConsoleTitleW(wide);
 }
 
-void platform_reset_colours(Writer& screen) {
-  colours_set = false;
-  if (!by_escapes(screen, "\x1b[0m")) SetConsoleTextAttribute(console_out(), old_attributes);
-}
-
 // The console keeps its title itself: read at start, put back at exit.
-void platform_save_title(Writer& /*screen*/) {
+void platform_console_save_title() {
   title_saved = GetConsoleTitleW(old_title, sizeof old_title / sizeof old_title[0]) > 0;
 }
 
-void platform_restore_title(Writer& screen) {
-  if (!title_saved) return;
-  screen.flush();
-  SetConsoleTitleW(old_title);
+bool platform_console_title_saved() {
+  return title_saved;
+}
+
+void platform_console_restore_title() {
+  if (title_saved) SetConsoleTitleW(old_title);
 }
 
 // --- The score file ------------------------------------------------------------
@@ -445,44 +462,51 @@ bool replaceable(const char* path) {
 
 }  // namespace
 
-int platform_create_temporary(const char* path) {
-  platform_remove_temporary();
+int open_save(const char* path) {
   if (!replaceable(path)) return -1;
   remove_stale_temporaries(path);
   // The name holds the process number and 16 random hexadecimal digits, so
   // that no one can make it beforehand; one that exists is never opened:
   // another is tried.
-  for (int attempt = 0; attempt < 100; ++attempt) {
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     if (!temporary_name_for(path, temporary_name)) break;
     // Text mode, so every line feed goes to disk as CR LF.
     int fd = _open(temporary_name, _O_WRONLY | _O_CREAT | _O_EXCL | _O_TEXT | _O_NOINHERIT,
                    _S_IREAD | _S_IWRITE);
-    if (fd >= 0) return temporary_fd = fd;
+    if (fd >= 0) {
+      // The name fits: the temporary file's is longer.
+      std::strcpy(target_name, path);
+      return temporary_fd = fd;
+    }
     if (errno != EEXIST) break;
   }
   temporary_name[0] = '\0';
   return -1;
 }
 
+int save_fd() {
+  return temporary_fd;
+}
+
 const char* platform_temporary_name() {
   return temporary_name[0] != '\0' ? temporary_name : nullptr;
 }
 
-bool platform_flush_to_disk(int fd) {
-  return calls.flush_to_disk(fd) == 0;
+bool flush_save(int fd) {
+  return save_calls.flush_to_disk(fd) == 0;
 }
 
-bool platform_close(int fd) {
-  bool closed = calls.close(fd) == 0;
-  if (fd == temporary_fd) temporary_fd = -1;
+bool close_save(int fd) {
+  bool closed = platform_close(fd);
+  temporary_fd = -1;
   return closed;
 }
 
-bool platform_put_in_place(const char* path) {
+bool put_save_in_place() {
   if (temporary_name[0] == '\0') return false;
   wchar_t from[MAX_PATH];
   wchar_t to[MAX_PATH];
-  if (!wide_name(temporary_name, from) || !wide_name(path, to)) return false;
+  if (!wide_name(temporary_name, from) || !wide_name(target_name, to)) return false;
   keep_what_was_set(to, from);
   // A reader that holds the file only for a moment (another instance's load,
   // an indexer) is waited out, so that the name never stops leading to a
@@ -490,18 +514,22 @@ bool platform_put_in_place(const char* path) {
   // shares it for deletion, as this program's loads do, or the replacement
   // cannot be made at all: the file it reads is then moved aside for the new
   // one.
-  if (!retried([&] { return calls.rename(temporary_name, path) == 0; }) &&
+  if (!retried([&] { return save_calls.rename(temporary_name, target_name) == 0; }) &&
       !(held(GetLastError()) && GetFileAttributesW(to) != INVALID_FILE_ATTRIBUTES &&
-        replace_held(from, to, path)))
+        replace_held(from, to, target_name)))
     return false;
   temporary_name[0] = '\0';
   return true;
 }
 
-void platform_remove_temporary() {
-  if (temporary_fd >= 0) platform_close(temporary_fd);
+void remove_save() {
+  if (temporary_fd >= 0) close_save(temporary_fd);
   if (temporary_name[0] != '\0') _unlink(temporary_name);
   temporary_name[0] = '\0';
+}
+
+bool platform_close(int fd) {
+  return save_calls.close(fd) == 0;
 }
 
 // Shared for reading, writing and deletion, so that another instance's save
@@ -525,75 +553,6 @@ int platform_open_for_reading(const char* path) {
   int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | _O_BINARY);
   if (fd < 0) CloseHandle(h);
   return fd;
-}
-
-PlatformSaveCalls& platform_save_calls() {
-  return calls;
-}
-
-// --- Failure injection ------------------------------------------------------------
-// Each stands in for its entry of the table once: on the save's own file it
-// puts the system's call back and fails; on any other descriptor it is the
-// system's call.
-
-namespace {
-
-long failing_write(int fd, const void* data, std::size_t n) {
-  if (fd != temporary_fd) return kSystemCalls.write(fd, data, n);
-  calls.write = kSystemCalls.write;
-  errno = EIO;
-  return -1;
-}
-
-int failing_flush_to_disk(int fd) {
-  if (fd != temporary_fd) return kSystemCalls.flush_to_disk(fd);
-  calls.flush_to_disk = kSystemCalls.flush_to_disk;
-  errno = EIO;
-  return -1;
-}
-
-int failing_close(int fd) {
-  int r = kSystemCalls.close(fd);
-  if (fd != temporary_fd) return r;
-  calls.close = kSystemCalls.close;
-  errno = EIO;
-  return -1;
-}
-
-// A refusal that is not another program holding the file, so not retried.
-int failing_rename(const char*, const char*) {
-  calls.rename = kSystemCalls.rename;
-  SetLastError(ERROR_WRITE_PROTECT);
-  errno = EACCES;
-  return -1;
-}
-
-int failing_flush_directory(const char*) {
-  calls.flush_directory = kSystemCalls.flush_directory;
-  errno = EIO;
-  return -1;
-}
-
-}  // namespace
-
-void platform_inject_failure(PlatformOp op) {
-  switch (op) {
-    case PlatformOp::write:
-      calls.write = failing_write;
-      break;
-    case PlatformOp::flush_to_disk:
-      calls.flush_to_disk = failing_flush_to_disk;
-      break;
-    case PlatformOp::put_in_place:
-      calls.rename = failing_rename;
-      break;
-    case PlatformOp::close:
-      calls.close = failing_close;
-      break;
-    case PlatformOp::flush_directory:
-      calls.flush_directory = failing_flush_directory;
-      break;
-  }
 }
 
 // --- Text encodings --------------------------------------------------------------

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The score file in-process: what loading stores, what it refuses, and that
 // every class that saving accepts comes back as it was written.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <random>
 #include <set>
 #include <string>
@@ -21,6 +23,7 @@
 #include "lists.h"
 #include "platform.h"
 #include "program.h"
+#include "save.h"
 #include "screens.h"
 #include "student.h"
 
@@ -408,6 +411,80 @@ TEST_F(ScoreFile, AFailedSaveKeepsTheOldFileAndLeavesNothingBehind) {
     EXPECT_TRUE(SameBytes(again.output(), gbk(saved())));
     EXPECT_TRUE(SameBytes(file(), printf_file(list.head, 1, 3)));
   }
+}
+
+// A save started and then given up, by platform_save_abort or by its handle's
+// end (as when an exception passes), leaves the old file and nothing else:
+// its file closed and gone, no save in progress, and nothing for a commit to
+// put in place.
+TEST_F(ScoreFile, ASaveGivenUpLeavesTheOldFileAndNothingElse) {
+  for (bool by_abort : {true, false}) {
+    SCOPED_TRACE(by_abort ? "aborted" : "the handle's end");
+    put_file("old\n");
+    int fd = -1;
+    {
+      PlatformSave save = platform_save_start("student.txt");
+      fd = save.fd;
+      ASSERT_GE(fd, 0);
+      ASSERT_NE(platform_temporary_name(), nullptr);
+      ASSERT_EQ(write(fd, "new\n", 4), 4);
+      if (by_abort) {
+        platform_save_abort(save);
+        EXPECT_EQ(save.fd, -1);
+        EXPECT_FALSE(platform_save_commit(save));
+      }
+    }
+    EXPECT_EQ(fcntl(fd, F_GETFD), -1) << "the temporary file still open";
+    EXPECT_EQ(platform_temporary_name(), nullptr);
+    EXPECT_EQ(file(), "old\n");
+    EXPECT_EQ(entries(), std::set<std::string>{"student.txt"});
+  }
+}
+
+// The save of every command's files (the score file, an export, a report
+// page) puts in place only what was written whole: when what writes fails or
+// throws, the old file stays and nothing is left; where nothing can be made,
+// nothing is written.
+TEST_F(ScoreFile, SaveByPathPutsInPlaceOnlyWhatWasWrittenWhole) {
+  put_file("old\n");
+  auto nothing_left = [&] {
+    EXPECT_EQ(file(), "old\n");
+    EXPECT_EQ(entries(), std::set<std::string>{"student.txt"});
+    EXPECT_EQ(platform_temporary_name(), nullptr);
+  };
+  int writes = 0;
+  EXPECT_EQ(save_by_path("student.txt", true,
+                         [&](Writer& w) {
+                           ++writes;
+                           w.put("half\n");
+                           return false;
+                         }),
+            ScoreFileFault::not_written);
+  nothing_left();
+  EXPECT_THROW(save_by_path("student.txt", true,
+                            [&](Writer& w) -> bool {
+                              ++writes;
+                              w.put("half\n");
+                              throw std::bad_alloc();
+                            }),
+               std::bad_alloc);
+  nothing_left();
+  EXPECT_EQ(save_by_path("no/such/student.txt", true,
+                         [&](Writer&) {
+                           ++writes;
+                           return true;
+                         }),
+            ScoreFileFault::not_created);
+  EXPECT_EQ(writes, 2) << "nothing written where nothing was made";
+  nothing_left();
+  EXPECT_EQ(save_by_path("student.txt", false,
+                         [&](Writer& w) {
+                           w.put("new\n");
+                           return true;
+                         }),
+            ScoreFileFault::none);
+  EXPECT_EQ(file(), "new\n");
+  EXPECT_EQ(entries(), std::set<std::string>{"student.txt"});
 }
 
 // The directory's flush, seen through the table of the save's system calls:
