@@ -10,18 +10,14 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-const std::vector<std::string>& command() {
+const std::vector<std::string>& csv_command() {
   static const std::vector<std::string> words =
       command_words("STUDENT_CSV_TEST_PROGRAM", STUDENT_CSV_PROGRAM);
   return words;
 }
 
-}  // namespace
-
 bool csv_windows_build() {
-  return windows_command(command());
+  return windows_command(csv_command());
 }
 
 std::optional<std::string> memory_cap_unavailable() {
@@ -41,7 +37,7 @@ CsvOutcome run_with(const TempDir& dir, const std::vector<std::string>& args,
                     const CsvLimits& limits, const std::vector<std::string>& environment) {
   const std::string before =
       fs::exists(dir.file("student.txt")) ? read_file(dir.file("student.txt")) : "";
-  Child child{command(), "", {"LC_ALL=C.UTF-8"}, true};
+  Child child{csv_command(), "", {"LC_ALL=C.UTF-8"}, true};
   child.words.insert(child.words.end(), args.begin(), args.end());
   child.environment.insert(child.environment.end(), environment.begin(), environment.end());
   RunOptions options;

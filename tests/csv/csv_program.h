@@ -20,6 +20,9 @@
 // on both and handed back as it came.
 bool csv_windows_build();
 
+// The words that start the command under test.
+const std::vector<std::string>& csv_command();
+
 struct CsvOutcome {
   std::string out;                        // standard output, byte for byte
   std::string err;                        // standard error, LF line ends
