@@ -52,8 +52,8 @@ class FileInput : public CsvInput {
 };
 
 // Whether a save may replace what is at `path`: nothing, or a regular file
-// (or a link to one). A device, a FIFO, a socket or a directory is refused
-// before anything is made, so that -o /dev/null stays a device.
+// (or a link to one). The save refuses the rest itself; the import asks
+// first, so that a refused output is said before the class's widths are.
 bool replaceable(const std::string& path) {
   std::error_code error;
   std::filesystem::file_status st = std::filesystem::status(path, error);
@@ -64,8 +64,9 @@ bool replaceable(const std::string& path) {
 // The CSV of the score file `file` saved at `path` as the program saves its
 // score file: a new file beside it, whole on disk before it takes the old
 // one's place; on any failure the old file stays and the new one is removed.
+// A device, a FIFO, a socket or a directory at `path` is not_created, nothing
+// touched, so that -o /dev/null stays a device.
 ScoreFileFault save_export(const std::string& file, Encoding encoding, const std::string& path) {
-  if (!replaceable(path)) return ScoreFileFault::not_created;
   // Binary: CSV has its own CR LF line ends.
   return save_by_path(path.c_str(), true,
                       [&](Writer& out) { return write_export(file.c_str(), encoding, out); });
