@@ -9,6 +9,16 @@
 # and hands it to them in STUDENT_TEST_UNPRIVILEGED_ENV. Where nobody cannot
 # reach DIR (a build tree in root's home), that prefix is made in a temporary
 # directory instead, removed by student_wine_down.
+#
+# Every Windows program starts through "${student_wine[@]}": wine with the
+# kernel's address randomization off. Debian's wine64 has no preloader, so the
+# fixed addresses a Windows process needs (the shared user page at 0x7ffe0000,
+# the top of the address space) are free only where the randomly placed heap
+# and stack spare them. Randomized, about one start in a thousand ended at
+# once with status 1 and nothing said (WINEDEBUG=-all hides wine's error);
+# unrandomized, the layout is the same at every start, and none did.
+student_wine=(setarch "$(uname -m)" -R wine)
+
 student_wine_up() {
   export WINEPREFIX="$1/wineprefix"
   export WINEDEBUG=-all
@@ -17,7 +27,7 @@ student_wine_up() {
   [ -x "$student_wineserver" ] || student_wineserver="$(command -v wineserver)"
   mkdir -p "$WINEPREFIX"
   "$student_wineserver" -p
-  wineboot -i >/dev/null 2>&1  # creates the prefix on first use
+  "${student_wine[@]}" wineboot -i >/dev/null 2>&1  # creates the prefix on first use
   student_nobody_prefix=""
   student_nobody_scratch=""
   if [ "$(id -u)" -eq 0 ]; then
@@ -29,7 +39,7 @@ student_wine_up() {
     fi
     mkdir -p "$student_nobody_prefix"
     chown 65534:65534 "$student_nobody_prefix"
-    student_as_nobody wineboot -i >/dev/null 2>&1
+    student_as_nobody "${student_wine[@]}" wineboot -i >/dev/null 2>&1
     export STUDENT_TEST_UNPRIVILEGED_ENV="WINEPREFIX=$student_nobody_prefix"
   fi
 }
