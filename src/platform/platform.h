@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The platform layer: everything the program asks of the operating system,
-// a library of its own (studentplatform) beneath the core.
+// a library of its own (student_platform) beneath the core.
 //
 // One implementation per system, platform_posix.cpp and platform_windows.cpp;
 // the build compiles one of them, with platform_shared.cpp, what both share
