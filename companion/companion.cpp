@@ -145,6 +145,14 @@ std::string in_message_encoding(std::string_view utf8) {
   return in_encoding(utf8, e);
 }
 
+std::string version_text(const Companion& c) {
+  return std::string(c.name) + " " STUDENT_VERSION
+                               "\n"
+                               "Copyright (C) " STUDENT_COPYRIGHT
+                               "\n"
+                               "License MIT: <https://opensource.org/licenses/MIT>\n";
+}
+
 bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     long n = platform_write(fd, bytes.data(), bytes.size());

@@ -118,32 +118,27 @@ std::string usage_no_csv_file() {
 }
 
 std::string help_text() {
-  return "用法: student-csv export [--encoding utf-8|gbk] [-o 输出文件] [成绩文件]\n"
+  return "用法：student-csv export [--encoding utf-8|gbk] [-o 输出文件] [成绩文件]\n"
          "      student-csv import [--encoding utf-8|gbk] [-o 成绩文件] CSV文件\n"
          "      student-csv -h | --help | --version\n"
          "\n"
-         "export  把成绩文件(默认 student.txt)转换为CSV, 写到标准输出或 -o 指定的文件。\n"
-         "        默认为带字节顺序标记的UTF-8 (Excel 能正确显示中文);\n"
+         "export  把成绩文件（默认 student.txt）转换为CSV，写到标准输出或 -o 指定的文件。\n"
+         "        默认为带字节顺序标记的UTF-8（Excel 能正确显示中文）；\n"
          "        --encoding gbk 写不带标记的GBK。\n"
-         "import  把CSV文件转换为成绩文件(默认 student.txt), 与菜单第12项的保存相同:\n"
-         "        新文件完整写好后才替换旧文件, 出错时什么都不写。\n"
-         "        编码自动识别(UTF-8 或 GBK), 可用 --encoding 指定;\n"
-         "        分隔符(逗号、分号或制表符)由第一行决定。\n"
-         "\n"
+         "import  把CSV文件转换为成绩文件（默认 student.txt），与菜单第12项的保存相同：\n"
+         "        新文件完整写好后才替换旧文件，出错时什么都不写。\n"
+         "        编码自动识别（UTF-8 或 GBK），可用 --encoding 指定；\n"
+         "        分隔符（逗号、分号或制表符）由第一行决定。\n"
          "\n"
          "  --encoding utf-8|gbk  CSV文件的编码\n"
          "  -o, --output=文件     要写的文件\n"
          "  -h, --help            显示本说明后退出\n"
          "  --version             显示版本号、版权和许可证后退出\n"
          "\n"
-         "成功时退出状态为0, 出错为1, 用法错误为2。\n"
-         "详细说明: man student-csv\n";
+         "成功时退出状态为0，出错为1，用法错误为2。\n"
+         "详细说明：man student-csv\n";
 }
 
-// As GNU programs print it: the name and version, the copyright, the licence.
 std::string version_text() {
-  return std::string("student-csv ") + STUDENT_VERSION + "\n" +
-         "Copyright (C) " STUDENT_COPYRIGHT
-         "\n"
-         "License MIT: <https://opensource.org/licenses/MIT>\n";
+  return version_text(kCommand);
 }

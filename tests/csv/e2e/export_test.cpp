@@ -359,7 +359,7 @@ TEST(CommandLine, TheLocalesEncodingInHelpAndMessages) {
   CsvOutcome help_gbk = run_csv(dir, {"--help"}, gbk_locale());
   EXPECT_EQ(help_gbk.status, 0);
   EXPECT_EQ(help_gbk.err, "");
-  EXPECT_NE(help_gbk.out.find(gbk("成功时退出状态为0, 出错为1, 用法错误为2。")), std::string::npos);
+  EXPECT_NE(help_gbk.out.find(gbk("成功时退出状态为0，出错为1，用法错误为2。")), std::string::npos);
   // The Windows build writes GBK to its console whatever the locale.
   EXPECT_TRUE(SameBytes(help_gbk.out, csv_windows_build() ? help.out : gbk(help.out)));
   CsvOutcome usage = run_csv(dir, {"frob"}, gbk_locale());
@@ -377,14 +377,14 @@ TEST(CommandLine, HelpAndVersion) {
   if (csv_windows_build()) out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());
   EXPECT_EQ(
       out.rfind(
-          message("用法: student-csv export [--encoding utf-8|gbk] [-o 输出文件] [成绩文件]\n"), 0),
+          message("用法：student-csv export [--encoding utf-8|gbk] [-o 输出文件] [成绩文件]\n"), 0),
       0u)
       << out;
-  EXPECT_NE(out.find(message("成功时退出状态为0, 出错为1, 用法错误为2。\n")), std::string::npos);
+  EXPECT_NE(out.find(message("成功时退出状态为0，出错为1，用法错误为2。\n")), std::string::npos);
   // Every option is listed, and the last line says where the manual is.
   for (const char* option : {"  --encoding ", "  -o, --output=", "  -h, --help ", "  --version "})
     EXPECT_NE(out.find(option), std::string::npos) << option;
-  EXPECT_TRUE(out.ends_with(message("详细说明: man student-csv\n"))) << out;
+  EXPECT_TRUE(out.ends_with(message("详细说明：man student-csv\n"))) << out;
   CsvOutcome version = run_csv(dir, {"--version"});
   EXPECT_EQ(version.status, 0);
   std::string v = version.out;

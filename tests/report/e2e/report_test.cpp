@@ -43,11 +43,11 @@ TEST(ReportCommand, HelpListsEveryOptionAndTheManual) {
     EXPECT_EQ(o.status, 0) << option;
     EXPECT_EQ(o.err, "");
     const std::string help = o.out;
-    EXPECT_EQ(help.rfind(report_message("用法: student-report [成绩文件] [-o 输出文件]\n"), 0), 0u)
+    EXPECT_EQ(help.rfind(report_message("用法：student-report [成绩文件] [-o 输出文件]\n"), 0), 0u)
         << help;
-    for (const char* word : {"-o, --output", "-h, --help", "--version"})
+    for (const char* word : {"  -o, --output=", "  -h, --help ", "  --version "})
       EXPECT_NE(help.find(word), std::string::npos) << word;
-    const std::string manual = report_message("详细说明见手册: man student-report\n");
+    const std::string manual = report_message("详细说明：man student-report\n");
     ASSERT_GE(help.size(), manual.size());
     EXPECT_EQ(help.substr(help.size() - manual.size()), manual);
     EXPECT_EQ(names_in(dir), std::vector<std::string>{}) << "nothing written";
@@ -61,11 +61,12 @@ TEST(ReportCommand, VersionNamesTheCopyrightAndLicence) {
   const std::string licence = read_file(STUDENT_SOURCE_DIR "/LICENSE");
   const std::size_t at = licence.find("Copyright (c) ");
   ASSERT_NE(at, std::string::npos);
-  const std::string copyright = licence.substr(at, licence.find('\n', at) - at);
-  EXPECT_EQ(o.out, "student-report " STUDENT_VERSION "\n" + copyright +
-                       "\nMIT License: <https://opensource.org/licenses/MIT>\n"
-                       "This is free software: you are free to change and redistribute it.\n"
-                       "There is NO WARRANTY, to the extent permitted by law.\n");
+  const std::size_t holder = at + std::string("Copyright (c) ").size();
+  const std::string holders = licence.substr(holder, licence.find('\n', at) - holder);
+  // The same three lines as student's and student-csv's, as GNU programs print them.
+  EXPECT_EQ(o.out, "student-report " STUDENT_VERSION "\nCopyright (C) " + holders +
+                       "\nLicense MIT: <https://opensource.org/licenses/MIT>\n");
+  EXPECT_EQ(o.err, "");
 }
 
 struct UsageCase {
