@@ -325,6 +325,20 @@ TEST(ReportNumbers, EqualTheProgramsCourseTotalsAndBands) {
   }
 }
 
+// The overview rounds as choice 2 shows its figures, halves to the even
+// number, and its note says so, in the page's own example.
+TEST(ReportNumbers, TheNoteSaysHowHalvesAreRounded) {
+  TempDir dir;
+  write_file(dir.file("student.txt"), "2\t1\n101 A 80 0 0\n102 B 81 0 0\n");
+  ReportOutcome o = run_report(dir, {});
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::string overview = section(read_file(dir.file("report.html")), "overview");
+  ASSERT_EQ(report_figures(read_file(dir.file("report.html")), 1).totals,
+            (std::vector<std::pair<std::string, std::string>>{{"161", "80"}}));
+  EXPECT_NE(overview.find("80.5 显示为 80，81.5 显示为 82"), std::string::npos) << overview;
+  EXPECT_EQ(overview.find("四舍五入"), std::string::npos) << overview;
+}
+
 // --- Names and hostile files ------------------------------------------------------
 
 // Whether the bytes are UTF-8, by the C library's own decoder.
