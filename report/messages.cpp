@@ -17,16 +17,16 @@ std::string score_file_message(std::string_view file, ScoreFileFault fault, int 
 }
 
 std::string not_created(std::string_view file) {
-  return named(file) + ": 无法创建新文件, 原报告没有改变";
+  return named(file) + ": 无法创建新文件，原报告没有改变";
 }
 std::string not_written(std::string_view file) {
-  return named(file) + ": 写入失败, 原报告没有改变";
+  return named(file) + ": 写入失败，原报告没有改变";
 }
 std::string not_a_file(std::string_view file) {
-  return named(file) + ": 不是普通文件, 没有写入报告";
+  return named(file) + ": 不是普通文件，没有写入报告";
 }
 std::string is_the_score_file(std::string_view file) {
-  return named(file) + ": 是成绩文件本身, 没有写入报告";
+  return named(file) + ": 是成绩文件本身，没有写入报告";
 }
 std::string no_memory() {
   return no_memory(kCommand);

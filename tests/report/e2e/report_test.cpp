@@ -76,12 +76,12 @@ struct UsageCase {
 
 TEST(ReportCommand, UsageErrorsExitTwoAndWriteNothing) {
   const UsageCase cases[] = {
-      {{"--bogus"}, "student-report: 未知的选项: \"--bogus\""},
-      {{"-x\x1B"}, "student-report: 未知的选项: \"-x\\x1B\""},
+      {{"--bogus"}, "student-report: 未知的选项：\"--bogus\""},
+      {{"-x\x1B"}, "student-report: 未知的选项：\"-x\\x1B\""},
       {{"-o"}, "student-report: 选项-o缺少参数"},
       {{"student.txt", "--output"}, "student-report: 选项--output缺少参数"},
       {{"--output="}, "student-report: 选项-o缺少参数"},
-      {{"a.txt", "b.txt"}, "student-report: 多余的参数: \"b.txt\""},
+      {{"a.txt", "b.txt"}, "student-report: 多余的参数：\"b.txt\""},
   };
   for (const UsageCase& c : cases) {
     TempDir dir;
@@ -168,7 +168,7 @@ TEST(ReportCommand, FailedWriteKeepsTheOldReport) {
   ReportOutcome o = run_report_with(dir, run);
   EXPECT_EQ(o.signal, 0);
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err, report_message("student-report: report.html: 写入失败, 原报告没有改变\n"));
+  EXPECT_EQ(o.err, report_message("student-report: report.html: 写入失败，原报告没有改变\n"));
   EXPECT_EQ(read_file(dir.file("report.html")), "old report");
   EXPECT_EQ(names_in(dir), (std::vector<std::string>{"report.html", "student.txt"}));
 }
@@ -179,7 +179,7 @@ TEST(ReportCommand, NoNewFileWhereTheDirectoryIsMissing) {
   ReportOutcome o = run_report(dir, {"-o", "missing/report.html"});
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err, report_message(
-                       "student-report: missing/report.html: 无法创建新文件, 原报告没有改变\n"));
+                       "student-report: missing/report.html: 无法创建新文件，原报告没有改变\n"));
   EXPECT_EQ(names_in(dir), std::vector<std::string>{"student.txt"});
 }
 
@@ -198,7 +198,7 @@ TEST(ReportCommand, OnlyARegularFileIsReplaced) {
   for (const auto& [name, type] : targets) {
     ReportOutcome o = run_report(dir, {"-o", name});
     EXPECT_EQ(o.status, 1) << name;
-    EXPECT_EQ(o.err, report_message("student-report: " + name + ": 不是普通文件, 没有写入报告\n"));
+    EXPECT_EQ(o.err, report_message("student-report: " + name + ": 不是普通文件，没有写入报告\n"));
     EXPECT_EQ(fs::symlink_status(dir.file(name)).type(), type) << name;
   }
   EXPECT_EQ(names_in(dir).size(), targets.size() + 1) << "no temporary file left";
@@ -217,7 +217,7 @@ TEST(ReportCommand, NeverOverTheScoreFile) {
     ReportOutcome o = run_report(dir, args);
     EXPECT_EQ(o.status, 1) << args.back();
     EXPECT_EQ(o.err, report_message("student-report: " + args.back() +
-                                    ": 是成绩文件本身, 没有写入报告\n"));
+                                    ": 是成绩文件本身，没有写入报告\n"));
     EXPECT_EQ(read_file(dir.file("student.txt")), kClass);
   }
 }
@@ -431,9 +431,9 @@ TEST(ReportEmpty, NoStudentsOrNoCoursesSaySo) {
     const char* says;
     bool transcript;
   } cases[] = {
-      {"0\t3\n", "这个班级没有学生, 没有成绩可以统计。", false},
-      {"-4\t2\n", "这个班级没有学生, 没有成绩可以统计。", false},
-      {"2\t0\n 1 Wang 0 0\n 2 Li 0 0\n", "成绩文件中没有课程, 没有成绩可以统计。", true},
+      {"0\t3\n", "这个班级没有学生，没有成绩可以统计。", false},
+      {"-4\t2\n", "这个班级没有学生，没有成绩可以统计。", false},
+      {"2\t0\n 1 Wang 0 0\n 2 Li 0 0\n", "成绩文件中没有课程，没有成绩可以统计。", true},
   };
   for (const auto& c : cases) {
     TempDir dir;
