@@ -58,11 +58,11 @@ Outcome outcome_of(ScoreFileFault fault) {
       return {Speaker::command_alone, "内存不足"};
     // A save's faults: only student-csv saves a score file.
     case ScoreFileFault::not_created:
-      return {Speaker::command, "无法创建新文件, 原文件没有改变"};
+      return {Speaker::command, "无法创建新文件，原文件没有改变"};
     case ScoreFileFault::not_written:
-      return {Speaker::command, "写入失败, 原文件没有改变"};
+      return {Speaker::command, "写入失败，原文件没有改变"};
     case ScoreFileFault::too_wide:
-      return {Speaker::command, "数值超出成绩文件的12列, 原文件没有改变"};
+      return {Speaker::command, "数值超出成绩文件的12列，原文件没有改变"};
   }
   return {Speaker::file, ""};
 }
@@ -105,13 +105,13 @@ std::string no_memory(const Companion& c) {
 }
 
 std::string usage_unknown_option(const Companion& c, std::string_view word) {
-  return prefix(c) + "未知的选项: " + in_quotes(word, c.quoted_characters);
+  return prefix(c) + "未知的选项：" + in_quotes(word, c.quoted_characters);
 }
 std::string usage_missing_value(const Companion& c, std::string_view option) {
   return prefix(c) + "选项" + std::string(option) + "缺少参数";
 }
 std::string usage_extra_argument(const Companion& c, std::string_view word) {
-  return prefix(c) + "多余的参数: " + in_quotes(word, c.quoted_characters);
+  return prefix(c) + "多余的参数：" + in_quotes(word, c.quoted_characters);
 }
 std::string usage_hint(const Companion& c) {
   return "用法见 " + std::string(c.name) + " --help";
@@ -143,6 +143,14 @@ std::string in_encoding(std::string_view utf8, Encoding encoding) {
 std::string in_message_encoding(std::string_view utf8) {
   static const Encoding e = encoding_of_codeset(platform_message_codeset());
   return in_encoding(utf8, e);
+}
+
+std::string version_text(const Companion& c) {
+  return std::string(c.name) + " " STUDENT_VERSION
+                               "\n"
+                               "Copyright (C) " STUDENT_COPYRIGHT
+                               "\n"
+                               "License MIT: <https://opensource.org/licenses/MIT>\n";
 }
 
 bool write_all(int fd, std::string_view bytes) {

@@ -66,6 +66,11 @@ std::string in_encoding(std::string_view utf8, Encoding encoding);
 // (platform_message_codeset, asked once).
 std::string in_message_encoding(std::string_view utf8);
 
+// version_text: what `--version` prints, the same three lines for every
+// command of the system, as GNU programs print them: the name and version,
+// the copyright, the licence.
+std::string version_text(const Companion& c);
+
 // write_all: all of `bytes` to fd; false on a write error.
 bool write_all(int fd, std::string_view bytes);
 // say: one message line (UTF-8, without its line end) on standard error.

@@ -36,7 +36,7 @@ std::string_view text_of(Fault f) {
     case Fault::name_not_gbk:
       return "姓名含有GBK无法表示的字符";
     case Fault::name_too_long:
-      return "姓名超过11字节(GBK)";
+      return "姓名超过11字节（GBK）";
     case Fault::score_not_number:
       return "成绩不是数字";
     case Fault::score_not_finite:
@@ -50,9 +50,9 @@ std::string_view text_of(Fault f) {
     case Fault::file_name_not_gbk:
       return "的姓名不是GBK文本";  // after the record, see describe
     case Fault::students_negative:
-      return "学生人数为负数, CSV无法表示";
+      return "学生人数为负数，CSV无法表示";
     case Fault::courses_negative:
-      return "课程门数为负数, CSV无法表示";
+      return "课程门数为负数，CSV无法表示";
   }
   return "";
 }
@@ -78,7 +78,7 @@ std::string describe(std::string_view file, const Problem& p) {
   } else {
     out += text_of(p.fault);
   }
-  if (p.text) out += ": " + shown(*p.text);
+  if (p.text) out += "：" + shown(*p.text);
   return out;
 }
 
@@ -87,8 +87,8 @@ std::string score_file_message(std::string_view file, ScoreFileFault fault, int 
 }
 
 std::string encoding_taken(std::string_view file, Encoding taken) {
-  return std::string(file) + ": 既可读作UTF-8也可读作GBK, 已按" +
-         (taken == Encoding::gbk ? "GBK" : "UTF-8") + "读取 (可用 --encoding 指定)";
+  return std::string(file) + ": 既可读作UTF-8也可读作GBK，已按" +
+         (taken == Encoding::gbk ? "GBK" : "UTF-8") + "读取（可用 --encoding 指定）";
 }
 
 std::string standard_output_name() {
@@ -102,48 +102,43 @@ std::string cannot_write(std::string_view file) {
   return prefix(kCommand) + std::string(file) + ": 无法写入";
 }
 std::string is_the_input(std::string_view file) {
-  return prefix(kCommand) + std::string(file) + ": 是要读的文件本身, 原文件没有改变";
+  return prefix(kCommand) + std::string(file) + ": 是要读的文件本身，原文件没有改变";
 }
 std::string usage_unknown_command(std::string_view word) {
-  return prefix(kCommand) + "未知的命令: " + shown(word);
+  return prefix(kCommand) + "未知的命令：" + shown(word);
 }
 std::string usage_unknown_encoding(std::string_view name) {
-  return prefix(kCommand) + "未知的编码: " + shown(name) + " (可用 utf-8 或 gbk)";
+  return prefix(kCommand) + "未知的编码：" + shown(name) + "（可用 utf-8 或 gbk）";
 }
 std::string usage_no_command() {
-  return prefix(kCommand) + "缺少命令 (export 或 import)";
+  return prefix(kCommand) + "缺少命令（export 或 import）";
 }
 std::string usage_no_csv_file() {
   return prefix(kCommand) + "import 需要一个CSV文件";
 }
 
 std::string help_text() {
-  return "用法: student-csv export [--encoding utf-8|gbk] [-o 输出文件] [成绩文件]\n"
+  return "用法：student-csv export [--encoding utf-8|gbk] [-o 输出文件] [成绩文件]\n"
          "      student-csv import [--encoding utf-8|gbk] [-o 成绩文件] CSV文件\n"
          "      student-csv -h | --help | --version\n"
          "\n"
-         "export  把成绩文件(默认 student.txt)转换为CSV, 写到标准输出或 -o 指定的文件。\n"
-         "        默认为带字节顺序标记的UTF-8 (Excel 能正确显示中文);\n"
+         "export  把成绩文件（默认 student.txt）转换为CSV，写到标准输出或 -o 指定的文件。\n"
+         "        默认为带字节顺序标记的UTF-8（Excel 能正确显示中文）；\n"
          "        --encoding gbk 写不带标记的GBK。\n"
-         "import  把CSV文件转换为成绩文件(默认 student.txt), 与菜单第12项的保存相同:\n"
-         "        新文件完整写好后才替换旧文件, 出错时什么都不写。\n"
-         "        编码自动识别(UTF-8 或 GBK), 可用 --encoding 指定;\n"
-         "        分隔符(逗号、分号或制表符)由第一行决定。\n"
-         "\n"
+         "import  把CSV文件转换为成绩文件（默认 student.txt），与菜单第12项的保存相同：\n"
+         "        新文件完整写好后才替换旧文件，出错时什么都不写。\n"
+         "        编码自动识别（UTF-8 或 GBK），可用 --encoding 指定；\n"
+         "        分隔符（逗号、分号或制表符）由第一行决定。\n"
          "\n"
          "  --encoding utf-8|gbk  CSV文件的编码\n"
          "  -o, --output=文件     要写的文件\n"
          "  -h, --help            显示本说明后退出\n"
          "  --version             显示版本号、版权和许可证后退出\n"
          "\n"
-         "成功时退出状态为0, 出错为1, 用法错误为2。\n"
-         "详细说明: man student-csv\n";
+         "成功时退出状态为0，出错为1，用法错误为2。\n"
+         "详细说明：man student-csv\n";
 }
 
-// As GNU programs print it: the name and version, the copyright, the licence.
 std::string version_text() {
-  return std::string("student-csv ") + STUDENT_VERSION + "\n" +
-         "Copyright (C) " STUDENT_COPYRIGHT
-         "\n"
-         "License MIT: <https://opensource.org/licenses/MIT>\n";
+  return version_text(kCommand);
 }

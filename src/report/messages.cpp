@@ -17,42 +17,38 @@ std::string score_file_message(std::string_view file, ScoreFileFault fault, int 
 }
 
 std::string not_created(std::string_view file) {
-  return named(file) + ": 无法创建新文件, 原报告没有改变";
+  return named(file) + ": 无法创建新文件，原报告没有改变";
 }
 std::string not_written(std::string_view file) {
-  return named(file) + ": 写入失败, 原报告没有改变";
+  return named(file) + ": 写入失败，原报告没有改变";
 }
 std::string not_a_file(std::string_view file) {
-  return named(file) + ": 不是普通文件, 没有写入报告";
+  return named(file) + ": 不是普通文件，没有写入报告";
 }
 std::string is_the_score_file(std::string_view file) {
-  return named(file) + ": 是成绩文件本身, 没有写入报告";
+  return named(file) + ": 是成绩文件本身，没有写入报告";
 }
 std::string no_memory() {
   return no_memory(kCommand);
 }
 
 std::string help_text() {
-  return "用法: student-report [成绩文件] [-o 输出文件]\n"
-         "      student-report --help | --version\n"
+  return "用法：student-report [成绩文件] [-o 输出文件]\n"
+         "      student-report -h | --help | --version\n"
          "\n"
-         "把成绩文件(默认 student.txt)做成一页可以打印的班级成绩报告(HTML, 默认 report.html):\n"
-         "概览、各课程的分数段(表和柱状图)、总分分布、按总分排名的成绩单。\n"
-         "报告用任何浏览器打开, 可直接打印在A4纸上; 新报告完整写好后才替换旧报告。\n"
+         "把成绩文件（默认 student.txt）做成一页可以打印的班级成绩报告（HTML，默认 "
+         "report.html）：\n"
+         "概览、各课程的分数段（表和柱状图）、总分分布、按总分排名的成绩单。\n"
+         "报告用任何浏览器打开，可直接打印在A4纸上；新报告完整写好后才替换旧报告。\n"
          "\n"
-         "  -o, --output 输出文件   报告写到这个文件(默认 report.html)\n"
-         "  -h, --help              显示本帮助后退出\n"
-         "      --version           显示版本号后退出\n"
+         "  -o, --output=输出文件  报告写到这个文件（默认 report.html）\n"
+         "  -h, --help             显示本说明后退出\n"
+         "  --version              显示版本号、版权和许可证后退出\n"
          "\n"
-         "成功时退出状态为0, 出错为1, 用法错误为2。\n"
-         "详细说明见手册: man student-report\n";
+         "成功时退出状态为0，出错为1，用法错误为2。\n"
+         "详细说明：man student-report\n";
 }
 
 std::string version_text() {
-  return std::string("student-report ") + STUDENT_VERSION +
-         "\n"
-         "Copyright (c) 2026 The student developers\n"
-         "MIT License: <https://opensource.org/licenses/MIT>\n"
-         "This is free software: you are free to change and redistribute it.\n"
-         "There is NO WARRANTY, to the extent permitted by law.\n";
+  return version_text(kCommand);
 }

@@ -168,7 +168,7 @@ void histogram(Page& p, const ClassSummary& c) {
   for (const StudentLine& s : c.ranked)
     if (std::isfinite(s.total)) totals.push_back(s.total);
   if (totals.empty()) {
-    p << "<p>没有一个学生的总分是有限的数, 无法画出分布。</p>\n";
+    p << "<p>没有一个学生的总分是有限的数，无法画出分布。</p>\n";
     return;
   }
   constexpr int kBins = 10, kWidth = 680, kHeight = 250, kLeft = 30, kRight = 660, kBase = 200,
@@ -214,17 +214,17 @@ void histogram(Page& p, const ClassSummary& c) {
   p << "<text x=\"" << mx << "\" y=\"" << kTop - 18
     << "\" text-anchor=\"middle\" font-size=\"12\">平均 " << fixed(mean, 1) << "</text>\n";
   p << "<text x=\"" << (kLeft + kRight) / 2 << "\" y=\"" << kBase + 38
-    << "\" text-anchor=\"middle\" font-size=\"11\">总分 (每段含左端, 最后一段含两端)</text>\n";
+    << "\" text-anchor=\"middle\" font-size=\"11\">总分（每段含左端，最后一段含两端）</text>\n";
   p << "</svg>\n";
   p << "<p class=\"note\">" << integer(static_cast<long long>(totals.size()))
-    << " 名学生的总分, 平均 " << fixed(mean, 1) << " (虚线)。</p>\n";
+    << " 名学生的总分，平均 " << fixed(mean, 1) << "（虚线）。</p>\n";
 }
 
 void overview(Page& p, const ClassSummary& c) {
   p << "<section id=\"overview\">\n<h2>1 概览</h2>\n";
-  p << "<p>学生 " << c.students << " 人, 课程 " << c.courses << " 门。</p>\n";
+  p << "<p>学生 " << c.students << " 人，课程 " << c.courses << " 门。</p>\n";
   if (c.courses == 0) {
-    p << "<p>成绩文件中没有课程, 没有成绩可以统计。</p>\n</section>\n";
+    p << "<p>成绩文件中没有课程，没有成绩可以统计。</p>\n</section>\n";
     return;
   }
   p << "<table class=\"keep\">\n<thead><tr><th class=\"text\">课程</th><th>总分</th><th>平均分</th>"
@@ -238,15 +238,16 @@ void overview(Page& p, const ClassSummary& c) {
       << "</td><td>" << share(k.passed, c.students) << "</td></tr>\n";
   }
   p << "</tbody>\n</table>\n";
-  p << "<p class=\"note\">总分与平均分与菜单第2项显示的相同(四舍五入到整数); "
-       "中位数为中间的成绩, 人数为偶数时取中间两个的平均; 60分及以上的比例以全班人数为分母。</p>\n";
+  p << "<p class=\"note\">总分与平均分与菜单第2项显示的相同：取整到整数，正好是 .5 的数取相邻的偶数"
+       "（80.5 显示为 80，81.5 显示为 82）；"
+       "中位数为中间的成绩，人数为偶数时取中间两个的平均；60分及以上的比例以全班人数为分母。</p>\n";
   p << "</section>\n";
 }
 
 void bands(Page& p, const ClassSummary& c) {
   p << "<section id=\"bands\">\n<h2>2 分数段</h2>\n";
   if (c.courses == 0) {
-    p << "<p>没有课程, 没有分数段可以统计。</p>\n</section>\n";
+    p << "<p>没有课程，没有分数段可以统计。</p>\n</section>\n";
     return;
   }
   for (int j = 0; j < c.courses; ++j) {
@@ -263,8 +264,8 @@ void bands(Page& p, const ClassSummary& c) {
     bool first = true;
     for (const OddScore& o : c.odd) {
       if (o.course != j) continue;
-      p << (first ? "<p class=\"note\">不是有限数的成绩(按菜单第10项的规则计入分数段): " : "; ")
-        << who(*o.record) << ": " << exact(o.value) << " → " << kBandLabels[o.band];
+      p << (first ? "<p class=\"note\">不是有限数的成绩（按菜单第10项的规则计入分数段）：" : "；")
+        << who(*o.record) << "：" << exact(o.value) << " → " << kBandLabels[o.band];
       first = false;
     }
     if (!first) p << "。</p>\n";
@@ -278,7 +279,7 @@ void bands(Page& p, const ClassSummary& c) {
 void distribution(Page& p, const ClassSummary& c) {
   p << "<section id=\"totals\">\n<h2>3 总分分布</h2>\n";
   if (c.courses == 0) {
-    p << "<p>没有课程, 没有总分可以统计。</p>\n</section>\n";
+    p << "<p>没有课程，没有总分可以统计。</p>\n</section>\n";
     return;
   }
   p << "<div class=\"keep\">\n";
@@ -286,7 +287,7 @@ void distribution(Page& p, const ClassSummary& c) {
   bool first = true;
   for (const StudentLine& s : c.ranked) {
     if (std::isfinite(s.total)) continue;
-    p << (first ? "<p class=\"note\">总分不是有限数, 不在图中: " : "; ") << who(*s.record) << ": "
+    p << (first ? "<p class=\"note\">总分不是有限数，不在图中：" : "；") << who(*s.record) << "："
       << exact(s.total);
     first = false;
   }
@@ -296,8 +297,8 @@ void distribution(Page& p, const ClassSummary& c) {
 
 void transcript(Page& p, const ClassSummary& c) {
   p << "<section id=\"transcript\">\n<h2>4 成绩单</h2>\n";
-  p << "<p class=\"note\">按总分从高到低排列, 总分相同者名次相同; 低于60分的成绩以粗体、下划线和"
-       "星号(*)标出。</p>\n";
+  p << "<p class=\"note\">按总分从高到低排列，总分相同者名次相同；低于60分的成绩以粗体、下划线和"
+       "星号（*）标出。</p>\n";
   p << "<table class=\"transcript\">\n<thead><tr><th>名次</th><th>学号</th><th class=\"text\">"
        "姓名</th>";
   for (int j = 0; j < c.courses; ++j) p << "<th>课程" << j + 1 << "</th>";
@@ -324,9 +325,9 @@ std::string report_page(const ClassSummary& c, std::string_view source) {
        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
        "<title>班级成绩报告</title>\n"
     << kStyle << "</head>\n<body>\n<h1>班级成绩报告</h1>\n";
-  p << "<p class=\"meta\">成绩文件: <span class=\"raw\">" << path_text(source) << "</span></p>\n";
+  p << "<p class=\"meta\">成绩文件：<span class=\"raw\">" << path_text(source) << "</span></p>\n";
   if (c.ranked.empty()) {
-    p << "<p>这个班级没有学生, 没有成绩可以统计。</p>\n";
+    p << "<p>这个班级没有学生，没有成绩可以统计。</p>\n";
   } else {
     overview(p, c);
     bands(p, c);

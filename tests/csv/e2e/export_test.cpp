@@ -139,9 +139,9 @@ INSTANTIATE_TEST_SUITE_P(
                                   "student.txt: 第2个学生的姓名不是GBK文本\n",
                                   {"--encoding=gbk"}},
                       RefusedCase{"NegativeStudentCount", "-2\t3\n",
-                                  "student.txt:1: 学生人数为负数, CSV无法表示\n"},
+                                  "student.txt:1: 学生人数为负数，CSV无法表示\n"},
                       RefusedCase{"NegativeCourseCount", "1\t-2\n 1 A 0 -0\n",
-                                  "student.txt:1: 课程门数为负数, CSV无法表示\n"}),
+                                  "student.txt:1: 课程门数为负数，CSV无法表示\n"}),
     [](const auto& p) { return std::string(p.param.what); });
 
 TEST(Export, AMissingFile) {
@@ -316,30 +316,30 @@ INSTANTIATE_TEST_SUITE_P(
                   "3\t2\n 1 A inf 5 0 0\n 2 B nan -inf 0 0\n 3 C -nan 3e9 0 0\n"},
         SavedCase{"NonFiniteTotals", "13\n12\n0\n", "2\t1\n 1 A 5 inf nan\n 2 B 5 -nan -inf\n"},
         SavedCase{"NegativeStudentCount", "1\n-2\n3\n12\n0\n", "",
-                  "student.txt:1: 学生人数为负数, CSV无法表示\n"},
+                  "student.txt:1: 学生人数为负数，CSV无法表示\n"},
         SavedCase{"NegativeCourseCount", "1\n1\n-2\n1 A\n12\n0\n", "",
-                  "student.txt:1: 课程门数为负数, CSV无法表示\n"}),
+                  "student.txt:1: 课程门数为负数，CSV无法表示\n"}),
     [](const auto& p) { return std::string(p.param.what); });
 
 // --- The command line -------------------------------------------------------------
 
 TEST(CommandLine, UsageErrorsExitWithTwo) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{}, "student-csv: 缺少命令 (export 或 import)"},
-      {{"frob"}, "student-csv: 未知的命令: \"frob\""},
-      {{"frob\x7F\x1b[2J"}, "student-csv: 未知的命令: \"frob\\x7F\\x1B[2J\""},
-      {{"--frob"}, "student-csv: 未知的选项: \"--frob\""},
-      {{"export", "--bogus"}, "student-csv: 未知的选项: \"--bogus\""},
+      {{}, "student-csv: 缺少命令（export 或 import）"},
+      {{"frob"}, "student-csv: 未知的命令：\"frob\""},
+      {{"frob\x7F\x1b[2J"}, "student-csv: 未知的命令：\"frob\\x7F\\x1B[2J\""},
+      {{"--frob"}, "student-csv: 未知的选项：\"--frob\""},
+      {{"export", "--bogus"}, "student-csv: 未知的选项：\"--bogus\""},
       {{"export", "-o"}, "student-csv: 选项-o缺少参数"},
       {{"import", "--encoding"}, "student-csv: 选项--encoding缺少参数"},
       {{"export", "--output="}, "student-csv: 选项--output缺少参数"},
       {{"export", "-o", ""}, "student-csv: 选项-o缺少参数"},
       {{"import", "-o", "", "a.csv"}, "student-csv: 选项-o缺少参数"},
       {{"export", "--encoding", "latin1"},
-       "student-csv: 未知的编码: \"latin1\" (可用 utf-8 或 gbk)"},
-      {{"export", "a.txt", "b.txt"}, "student-csv: 多余的参数: \"b.txt\""},
+       "student-csv: 未知的编码：\"latin1\"（可用 utf-8 或 gbk）"},
+      {{"export", "a.txt", "b.txt"}, "student-csv: 多余的参数：\"b.txt\""},
       {{"import"}, "student-csv: import 需要一个CSV文件"},
-      {{"import", "a.csv", "b.csv"}, "student-csv: 多余的参数: \"b.csv\""},
+      {{"import", "a.csv", "b.csv"}, "student-csv: 多余的参数：\"b.csv\""},
   };
   for (const auto& [args, first_line] : cases) {
     TempDir dir;
@@ -359,13 +359,13 @@ TEST(CommandLine, TheLocalesEncodingInHelpAndMessages) {
   CsvOutcome help_gbk = run_csv(dir, {"--help"}, gbk_locale());
   EXPECT_EQ(help_gbk.status, 0);
   EXPECT_EQ(help_gbk.err, "");
-  EXPECT_NE(help_gbk.out.find(gbk("成功时退出状态为0, 出错为1, 用法错误为2。")), std::string::npos);
+  EXPECT_NE(help_gbk.out.find(gbk("成功时退出状态为0，出错为1，用法错误为2。")), std::string::npos);
   // The Windows build writes GBK to its console whatever the locale.
   EXPECT_TRUE(SameBytes(help_gbk.out, csv_windows_build() ? help.out : gbk(help.out)));
   CsvOutcome usage = run_csv(dir, {"frob"}, gbk_locale());
   EXPECT_EQ(usage.status, 2);
   EXPECT_TRUE(
-      SameBytes(usage.err, gbk("student-csv: 未知的命令: \"frob\"\n用法见 student-csv --help\n")));
+      SameBytes(usage.err, gbk("student-csv: 未知的命令：\"frob\"\n用法见 student-csv --help\n")));
 }
 
 TEST(CommandLine, HelpAndVersion) {
@@ -377,14 +377,14 @@ TEST(CommandLine, HelpAndVersion) {
   if (csv_windows_build()) out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());
   EXPECT_EQ(
       out.rfind(
-          message("用法: student-csv export [--encoding utf-8|gbk] [-o 输出文件] [成绩文件]\n"), 0),
+          message("用法：student-csv export [--encoding utf-8|gbk] [-o 输出文件] [成绩文件]\n"), 0),
       0u)
       << out;
-  EXPECT_NE(out.find(message("成功时退出状态为0, 出错为1, 用法错误为2。\n")), std::string::npos);
+  EXPECT_NE(out.find(message("成功时退出状态为0，出错为1，用法错误为2。\n")), std::string::npos);
   // Every option is listed, and the last line says where the manual is.
   for (const char* option : {"  --encoding ", "  -o, --output=", "  -h, --help ", "  --version "})
     EXPECT_NE(out.find(option), std::string::npos) << option;
-  EXPECT_TRUE(out.ends_with(message("详细说明: man student-csv\n"))) << out;
+  EXPECT_TRUE(out.ends_with(message("详细说明：man student-csv\n"))) << out;
   CsvOutcome version = run_csv(dir, {"--version"});
   EXPECT_EQ(version.status, 0);
   std::string v = version.out;

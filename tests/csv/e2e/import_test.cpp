@@ -32,8 +32,8 @@ const std::string kBom = "\xEF\xBB\xBF";
 // What the command says of a file that reads both as UTF-8 and as GBK.
 std::string taken_note(const char* taken) {
   if (taken == nullptr) return "";
-  return std::string("class.csv: 既可读作UTF-8也可读作GBK, 已按") + taken +
-         "读取 (可用 --encoding 指定)\n";
+  return std::string("class.csv: 既可读作UTF-8也可读作GBK，已按") + taken +
+         "读取（可用 --encoding 指定）\n";
 }
 
 struct GoodCase {
@@ -309,71 +309,71 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadCase{"ScoreNotANumber",
                 "学号,姓名,课程1\n101,Wang,85\n102,Li,8x5\n",
-                "class.csv:3:3: 成绩不是数字: \"8x5\"\n",
+                "class.csv:3:3: 成绩不是数字：\"8x5\"\n",
                 {},
                 "UTF-8"},
-        BadCase{"ScoreEmpty", "1,A,,5\n", "class.csv:1:3: 成绩不是数字: \"\"\n"},
+        BadCase{"ScoreEmpty", "1,A,,5\n", "class.csv:1:3: 成绩不是数字：\"\"\n"},
         BadCase{"ScoreBeyondSinglePrecision", "1,A,1e39\n",
-                "class.csv:1:3: 成绩不是有限的数: \"1e39\"\n"},
+                "class.csv:1:3: 成绩不是有限的数：\"1e39\"\n"},
         BadCase{"ScoreBeyondDoublePrecision", "1,A,1e400\n",
-                "class.csv:1:3: 成绩不是有限的数: \"1e400\"\n"},
-        BadCase{"ScoreInfinite", "1,A,5\n2,B,INF\n", "class.csv:2:3: 成绩不是数字: \"INF\"\n"},
+                "class.csv:1:3: 成绩不是有限的数：\"1e400\"\n"},
+        BadCase{"ScoreInfinite", "1,A,5\n2,B,INF\n", "class.csv:2:3: 成绩不是数字：\"INF\"\n"},
         BadCase{"ScoreInfinity", "1,A,5\n2,B,infinity\n",
-                "class.csv:2:3: 成绩不是数字: \"infinity\"\n"},
+                "class.csv:2:3: 成绩不是数字：\"infinity\"\n"},
         BadCase{"ScoreNanWithPayload", "1,A,5\n2,B,nan(1)\n",
-                "class.csv:2:3: 成绩不是数字: \"nan(1)\"\n"},
+                "class.csv:2:3: 成绩不是数字：\"nan(1)\"\n"},
         // One sign, not two: "+-1" is no number.
-        BadCase{"ScoreTwoSigns", "1,A,5\n2,B,+-1\n", "class.csv:2:3: 成绩不是数字: \"+-1\"\n"},
+        BadCase{"ScoreTwoSigns", "1,A,5\n2,B,+-1\n", "class.csv:2:3: 成绩不是数字：\"+-1\"\n"},
         BadCase{"ScoreTwoSignsInfinite", "1,A,5\n2,B,+-inf\n",
-                "class.csv:2:3: 成绩不是数字: \"+-inf\"\n"},
-        BadCase{"NumberTwoSigns", "1,A,5\n+-2,B,6\n", "class.csv:2:1: 学号不是32位整数: \"+-2\"\n"},
+                "class.csv:2:3: 成绩不是数字：\"+-inf\"\n"},
+        BadCase{"NumberTwoSigns", "1,A,5\n+-2,B,6\n", "class.csv:2:1: 学号不是32位整数：\"+-2\"\n"},
         BadCase{"NumberNotWhole", "1,A,5\n12.5,B,6\n",
-                "class.csv:2:1: 学号不是32位整数: \"12.5\"\n"},
+                "class.csv:2:1: 学号不是32位整数：\"12.5\"\n"},
         BadCase{"NumberBeyond32Bits", "2147483648,A,5\n",
-                "class.csv:1:1: 学号不是32位整数: \"2147483648\"\n"},
+                "class.csv:1:1: 学号不是32位整数：\"2147483648\"\n"},
         // A first row with a number among its scores is data, whatever its
         // first cells hold.
         BadCase{"FirstRowWithATypoIsData", "10l,Wang,85,90\n11,Li,70,80\n12,Ma,60,50\n",
-                "class.csv:1:1: 学号不是32位整数: \"10l\"\n"},
+                "class.csv:1:1: 学号不是32位整数：\"10l\"\n"},
         BadCase{"FirstRowWithOneScoreIsData", "Number,Name,Math,90\n1,A,5,6\n",
-                "class.csv:1:1: 学号不是32位整数: \"Number\"\n"},
+                "class.csv:1:1: 学号不是32位整数：\"Number\"\n"},
         BadCase{"FirstRowWithABadScoreIsData", "1,Wang,8x5,90\n2,Li,70,80\n",
-                "class.csv:1:3: 成绩不是数字: \"8x5\"\n"},
+                "class.csv:1:3: 成绩不是数字：\"8x5\"\n"},
         BadCase{"FirstRowWithAnEmptyNameIsData", "1;;85,5\n", "class.csv:1:2: 姓名为空\n"},
-        BadCase{"NumberEmpty", "1,A,5\n,B,6\n", "class.csv:2:1: 学号不是32位整数: \"\"\n"},
+        BadCase{"NumberEmpty", "1,A,5\n,B,6\n", "class.csv:2:1: 学号不是32位整数：\"\"\n"},
         BadCase{"NameEmpty", "1,,5\n", "class.csv:1:2: 姓名为空\n"},
         BadCase{"NameOnlyAnApostrophe", "1,',5\n", "class.csv:1:2: 姓名为空\n"},
         BadCase{"NameTooLongWithoutItsApostrophe", "1,'abcdefghijkl,5\n",
-                "class.csv:1:2: 姓名超过11字节(GBK): \"'abcdefghijkl\"\n"},
-        BadCase{"NameWithSpace", "1,\"Li Xiao\",5\n", "class.csv:1:2: 姓名含有空白: \"Li Xiao\"\n"},
+                "class.csv:1:2: 姓名超过11字节（GBK）：\"'abcdefghijkl\"\n"},
+        BadCase{"NameWithSpace", "1,\"Li Xiao\",5\n", "class.csv:1:2: 姓名含有空白：\"Li Xiao\"\n"},
         BadCase{"NameWithLineEnd", "1,\"Li\nXiao\",5\n",
-                "class.csv:1:2: 姓名含有空白: \"Li\\x0AXiao\"\n"},
+                "class.csv:1:2: 姓名含有空白：\"Li\\x0AXiao\"\n"},
         BadCase{"NameEmptyBetweenTabs",
                 "学号\t姓名\t课程1\n1\t\t5\n",
                 "class.csv:2:2: 姓名为空\n",
                 {},
                 "UTF-8"},
         BadCase{"NameWithAZeroByte", std::string("1,A\0B,5\n", 8),
-                "class.csv:1:2: 姓名含有零字节: \"A\\x00B\"\n"},
+                "class.csv:1:2: 姓名含有零字节：\"A\\x00B\"\n"},
         BadCase{"NameTooLong", "1,abcdefghijkl,5\n",
-                "class.csv:1:2: 姓名超过11字节(GBK): \"abcdefghijkl\"\n"},
+                "class.csv:1:2: 姓名超过11字节（GBK）：\"abcdefghijkl\"\n"},
         BadCase{"NameOfSixChineseCharacters", "1,一二三四五六,5\n",
-                "class.csv:1:2: 姓名超过11字节(GBK): \"一二三四五六\"\n"},
+                "class.csv:1:2: 姓名超过11字节（GBK）：\"一二三四五六\"\n"},
         BadCase{"NameGbkCannotHold",
                 "1,张😀,5\n",
-                "class.csv:1:2: 姓名含有GBK无法表示的字符: \"张😀\"\n",
+                "class.csv:1:2: 姓名含有GBK无法表示的字符：\"张😀\"\n",
                 {},
                 "UTF-8"},
         // Also GBK ("啶╝"), but a box-drawing sign is not Chinese text.
         BadCase{"Utf8WhoseGbkReadingIsNotChinese",
                 "1,नa,60\n",
-                "class.csv:1:2: 姓名含有GBK无法表示的字符: \"नa\"\n",
+                "class.csv:1:2: 姓名含有GBK无法表示的字符：\"नa\"\n",
                 {},
                 "UTF-8"},
         BadCase{"RowShort", "1,A,5,6\n2,B,7\n", "class.csv:2:4: 成绩个数与第1行不同\n"},
         BadCase{"RowLong",
                 "学号,姓名,课程1\n1,A,5\n\n2,B,7,8\n",
-                "class.csv:4:4: 成绩个数与第1行不同: \"8\"\n",
+                "class.csv:4:4: 成绩个数与第1行不同：\"8\"\n",
                 {},
                 "UTF-8"},
         // A short row may leave out only the total and the average: each of
@@ -399,16 +399,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"EmptyFile", "", "class.csv: 没有学生记录\n"},
         BadCase{"RepeatedTotal",
                 "学号,姓名,总分,课程1,total\n1,A,1,1,1\n",
-                "class.csv:1:5: 重复的列: \"total\"\n",
+                "class.csv:1:5: 重复的列：\"total\"\n",
                 {},
                 "UTF-8"},
         BadCase{"ScoreTooWide", "1,A,123456789012\n",
-                "class.csv:1:3: 数值超出成绩文件的12列: \"123456789012\"\n"},
+                "class.csv:1:3: 数值超出成绩文件的12列：\"123456789012\"\n"},
         BadCase{"NegativeScoreTooWide", "1,A,-10000000000\n",
-                "class.csv:1:3: 数值超出成绩文件的12列: \"-10000000000\"\n"},
+                "class.csv:1:3: 数值超出成绩文件的12列：\"-10000000000\"\n"},
         // The single-precision sum in full, as saving would write it.
         BadCase{"SumTooWide", "1,A,60000000000,60000000000\n",
-                "class.csv:1: 数值超出成绩文件的12列: \"120000004096\"\n"},
+                "class.csv:1: 数值超出成绩文件的12列：\"120000004096\"\n"},
         BadCase{"UnclosedQuote", "1,A,5\n2,\"B,6\n3,C,7\n", "class.csv:2:2: 引号没有结束\n"},
         BadCase{"TextAfterQuote", "1,\"A\"B,5\n", "class.csv:1:2: 引号后面有多余的字符\n"},
         BadCase{"NotUtf8WhenUtf8IsAsked",
@@ -431,7 +431,7 @@ TEST(Import, AMegabyteCellIsQuotedInPart) {
   write_file(dir.file("class.csv"), "1,A,5\n2,B," + std::string(1 << 20, '7') + "\n");
   CsvOutcome o = run_csv(dir, {"import", "class.csv"});
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err, message("class.csv:2:3: 成绩不是有限的数: \"" + std::string(40, '7') + "\"…\n"));
+  EXPECT_EQ(o.err, message("class.csv:2:3: 成绩不是有限的数：\"" + std::string(40, '7') + "\"…\n"));
 }
 
 TEST(Import, AFileThatCannotBeReadIsAnError) {
@@ -451,7 +451,7 @@ TEST(Import, ASaveThatCannotBeCreatedKeepsNothing) {
   CsvOutcome o = run_csv(dir, {"import", "-o", "no/such/dir/student.txt", "class.csv"});
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err,
-            message("student-csv: no/such/dir/student.txt: 无法创建新文件, 原文件没有改变\n"));
+            message("student-csv: no/such/dir/student.txt: 无法创建新文件，原文件没有改变\n"));
   EXPECT_EQ(entries(dir), std::vector<std::string>{"class.csv"});
 }
 

@@ -71,36 +71,36 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         OutputCase{"ExportToNoSuchDirectory",
                    {"export", "-o", "no/such/dir/x.csv"},
-                   "student-csv: no/such/dir/x.csv: 无法创建新文件, 原文件没有改变\n"},
+                   "student-csv: no/such/dir/x.csv: 无法创建新文件，原文件没有改变\n"},
         OutputCase{"ExportToAFifo",
                    {"export", "-o", "fifo"},
-                   "student-csv: fifo: 无法创建新文件, 原文件没有改变\n"},
+                   "student-csv: fifo: 无法创建新文件，原文件没有改变\n"},
         OutputCase{"ExportToALinkToAFifo",
                    {"export", "-o", "link-to-fifo"},
-                   "student-csv: link-to-fifo: 无法创建新文件, 原文件没有改变\n"},
+                   "student-csv: link-to-fifo: 无法创建新文件，原文件没有改变\n"},
         OutputCase{"ExportToADirectory",
                    {"export", "--output=folder"},
-                   "student-csv: folder: 无法创建新文件, 原文件没有改变\n"},
+                   "student-csv: folder: 无法创建新文件，原文件没有改变\n"},
         OutputCase{"ExportToDevFull",
                    {"export", "-o", "/dev/full"},
-                   "student-csv: /dev/full: 无法创建新文件, 原文件没有改变\n"},
+                   "student-csv: /dev/full: 无法创建新文件，原文件没有改变\n"},
         OutputCase{"ImportToAFifo",
                    {"import", "-o", "fifo", "class.csv"},
-                   "student-csv: fifo: 无法创建新文件, 原文件没有改变\n"},
+                   "student-csv: fifo: 无法创建新文件，原文件没有改变\n"},
         // Written over the file it reads, the command would lose what it
         // was given: the class, or the teacher's spreadsheet.
         OutputCase{"ExportOverItsScoreFile",
                    {"export", "-o", "student.txt"},
-                   "student-csv: student.txt: 是要读的文件本身, 原文件没有改变\n"},
+                   "student-csv: student.txt: 是要读的文件本身，原文件没有改变\n"},
         OutputCase{"ExportOverItsScoreFileByAnotherName",
                    {"export", "-o", "folder/../student.txt", "./student.txt"},
-                   "student-csv: folder/../student.txt: 是要读的文件本身, 原文件没有改变\n"},
+                   "student-csv: folder/../student.txt: 是要读的文件本身，原文件没有改变\n"},
         OutputCase{"ImportOverItsCsv",
                    {"import", "-o", "./class.csv", "class.csv"},
-                   "student-csv: ./class.csv: 是要读的文件本身, 原文件没有改变\n"},
+                   "student-csv: ./class.csv: 是要读的文件本身，原文件没有改变\n"},
         OutputCase{"ImportToDevFull",
                    {"import", "-o", "/dev/full", "class.csv"},
-                   "student-csv: /dev/full: 无法创建新文件, 原文件没有改变\n"}),
+                   "student-csv: /dev/full: 无法创建新文件，原文件没有改变\n"}),
     [](const auto& p) { return std::string(p.param.what); });
 
 // A spreadsheet saved as student.txt is not replaced by the score file made
@@ -110,7 +110,7 @@ TEST(ImportOutput, ACsvAtTheDefaultOutputIsKept) {
   write_file(dir.file("student.txt"), csv_of(2));
   CsvOutcome o = run_csv(dir, {"import", "student.txt"});
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err, message("student-csv: student.txt: 是要读的文件本身, 原文件没有改变\n"));
+  EXPECT_EQ(o.err, message("student-csv: student.txt: 是要读的文件本身，原文件没有改变\n"));
   EXPECT_EQ(o.score_file, csv_of(2));
   EXPECT_EQ(entries(dir), std::vector<std::string>{"student.txt"});
 }
@@ -125,7 +125,7 @@ TEST(FileSizeLimit, ImportKeepsTheOldScoreFile) {
   limits.file_size_limit = 4096;
   CsvOutcome o = run_csv(dir, {"import", "class.csv"}, limits);
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err, message("student-csv: student.txt: 写入失败, 原文件没有改变\n"));
+  EXPECT_EQ(o.err, message("student-csv: student.txt: 写入失败，原文件没有改变\n"));
   EXPECT_EQ(o.score_file, kOldScoreFile);
   EXPECT_EQ(entries(dir), (std::vector<std::string>{"class.csv", "student.txt"}));
 }
@@ -138,7 +138,7 @@ TEST(FileSizeLimit, ExportKeepsTheOldCsvFile) {
   limits.file_size_limit = 4096;
   CsvOutcome o = run_csv(dir, {"export", "-o", "class.csv"}, limits);
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err, message("student-csv: class.csv: 写入失败, 原文件没有改变\n"));
+  EXPECT_EQ(o.err, message("student-csv: class.csv: 写入失败，原文件没有改变\n"));
   EXPECT_EQ(read_file(dir.file("class.csv")), "old");
   EXPECT_EQ(entries(dir), (std::vector<std::string>{"class.csv", "student.txt"}));
   // The same class is written whole where no limit binds.

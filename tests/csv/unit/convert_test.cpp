@@ -115,7 +115,7 @@ TEST(FitsColumns, ElevenCharactersAtMost) {
 
 TEST(Messages, NameTheFileLineColumnAndText) {
   EXPECT_EQ(describe("class.csv", Problem{Fault::score_not_number, 7, 3, "8x5"}),
-            "class.csv:7:3: 成绩不是数字: \"8x5\"");
+            "class.csv:7:3: 成绩不是数字：\"8x5\"");
   EXPECT_EQ(describe("c.csv", Problem{Fault::no_scores, 1}), "c.csv:1: 没有成绩列");
   EXPECT_EQ(describe("c.csv", Problem{Fault::no_records}), "c.csv: 没有学生记录");
   EXPECT_EQ(describe("c.csv", Problem{Fault::scores_differ, 4, 5, std::nullopt, 2}),
@@ -123,7 +123,7 @@ TEST(Messages, NameTheFileLineColumnAndText) {
   EXPECT_EQ(describe("s.txt", Problem{Fault::file_name_not_gbk, 0, 0, std::nullopt, 3}),
             "s.txt: 第3个学生的姓名不是GBK文本");
   EXPECT_EQ(describe("c.csv", Problem{Fault::name_space, 1, 2, "a\tb\r\n"}),
-            "c.csv:1:2: 姓名含有空白: \"a\\x09b\\x0D\\x0A\"");
+            "c.csv:1:2: 姓名含有空白：\"a\\x09b\\x0D\\x0A\"");
 }
 
 TEST(Messages, QuoteAtMostFortyCharactersOfAValue) {
@@ -142,7 +142,7 @@ TEST(Messages, QuoteAtMostFortyCharactersOfAValue) {
   };
   for (const auto& [text, quoted] : cases)
     EXPECT_EQ(describe("c.csv", Problem{Fault::bad_number, 1, 1, text}),
-              "c.csv:1:1: 学号不是32位整数: " + quoted);
+              "c.csv:1:1: 学号不是32位整数：" + quoted);
 }
 
 TEST(Messages, TheLocalesCharacterSetDecides) {
@@ -155,7 +155,7 @@ TEST(Messages, TheLocalesCharacterSetDecides) {
 }
 
 TEST(Messages, GbkOutputReplacesOnlyWhatGbkCannotHold) {
-  EXPECT_EQ(in_encoding("姓名为空: \"A😀B\"", Encoding::gbk), gbk("姓名为空: \"A") + "?B\"");
+  EXPECT_EQ(in_encoding("姓名为空：\"A😀B\"", Encoding::gbk), gbk("姓名为空：\"A") + "?B\"");
   EXPECT_EQ(in_encoding("姓名为空", Encoding::gbk), gbk("姓名为空"));
   EXPECT_EQ(in_encoding("A😀", Encoding::utf8), "A😀");
 }

@@ -43,11 +43,11 @@ TEST(ReportCommand, HelpListsEveryOptionAndTheManual) {
     EXPECT_EQ(o.status, 0) << option;
     EXPECT_EQ(o.err, "");
     const std::string help = o.out;
-    EXPECT_EQ(help.rfind(report_message("用法: student-report [成绩文件] [-o 输出文件]\n"), 0), 0u)
+    EXPECT_EQ(help.rfind(report_message("用法：student-report [成绩文件] [-o 输出文件]\n"), 0), 0u)
         << help;
-    for (const char* word : {"-o, --output", "-h, --help", "--version"})
+    for (const char* word : {"  -o, --output=", "  -h, --help ", "  --version "})
       EXPECT_NE(help.find(word), std::string::npos) << word;
-    const std::string manual = report_message("详细说明见手册: man student-report\n");
+    const std::string manual = report_message("详细说明：man student-report\n");
     ASSERT_GE(help.size(), manual.size());
     EXPECT_EQ(help.substr(help.size() - manual.size()), manual);
     EXPECT_EQ(names_in(dir), std::vector<std::string>{}) << "nothing written";
@@ -61,11 +61,12 @@ TEST(ReportCommand, VersionNamesTheCopyrightAndLicence) {
   const std::string licence = read_file(STUDENT_SOURCE_DIR "/LICENSE");
   const std::size_t at = licence.find("Copyright (c) ");
   ASSERT_NE(at, std::string::npos);
-  const std::string copyright = licence.substr(at, licence.find('\n', at) - at);
-  EXPECT_EQ(o.out, "student-report " STUDENT_VERSION "\n" + copyright +
-                       "\nMIT License: <https://opensource.org/licenses/MIT>\n"
-                       "This is free software: you are free to change and redistribute it.\n"
-                       "There is NO WARRANTY, to the extent permitted by law.\n");
+  const std::size_t holder = at + std::string("Copyright (c) ").size();
+  const std::string holders = licence.substr(holder, licence.find('\n', at) - holder);
+  // The same three lines as student's and student-csv's, as GNU programs print them.
+  EXPECT_EQ(o.out, "student-report " STUDENT_VERSION "\nCopyright (C) " + holders +
+                       "\nLicense MIT: <https://opensource.org/licenses/MIT>\n");
+  EXPECT_EQ(o.err, "");
 }
 
 struct UsageCase {
@@ -75,12 +76,12 @@ struct UsageCase {
 
 TEST(ReportCommand, UsageErrorsExitTwoAndWriteNothing) {
   const UsageCase cases[] = {
-      {{"--bogus"}, "student-report: 未知的选项: \"--bogus\""},
-      {{"-x\x1B"}, "student-report: 未知的选项: \"-x\\x1B\""},
+      {{"--bogus"}, "student-report: 未知的选项：\"--bogus\""},
+      {{"-x\x1B"}, "student-report: 未知的选项：\"-x\\x1B\""},
       {{"-o"}, "student-report: 选项-o缺少参数"},
       {{"student.txt", "--output"}, "student-report: 选项--output缺少参数"},
       {{"--output="}, "student-report: 选项-o缺少参数"},
-      {{"a.txt", "b.txt"}, "student-report: 多余的参数: \"b.txt\""},
+      {{"a.txt", "b.txt"}, "student-report: 多余的参数：\"b.txt\""},
   };
   for (const UsageCase& c : cases) {
     TempDir dir;
@@ -167,7 +168,7 @@ TEST(ReportCommand, FailedWriteKeepsTheOldReport) {
   ReportOutcome o = run_report_with(dir, run);
   EXPECT_EQ(o.signal, 0);
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err, report_message("student-report: report.html: 写入失败, 原报告没有改变\n"));
+  EXPECT_EQ(o.err, report_message("student-report: report.html: 写入失败，原报告没有改变\n"));
   EXPECT_EQ(read_file(dir.file("report.html")), "old report");
   EXPECT_EQ(names_in(dir), (std::vector<std::string>{"report.html", "student.txt"}));
 }
@@ -178,7 +179,7 @@ TEST(ReportCommand, NoNewFileWhereTheDirectoryIsMissing) {
   ReportOutcome o = run_report(dir, {"-o", "missing/report.html"});
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err, report_message(
-                       "student-report: missing/report.html: 无法创建新文件, 原报告没有改变\n"));
+                       "student-report: missing/report.html: 无法创建新文件，原报告没有改变\n"));
   EXPECT_EQ(names_in(dir), std::vector<std::string>{"student.txt"});
 }
 
@@ -197,7 +198,7 @@ TEST(ReportCommand, OnlyARegularFileIsReplaced) {
   for (const auto& [name, type] : targets) {
     ReportOutcome o = run_report(dir, {"-o", name});
     EXPECT_EQ(o.status, 1) << name;
-    EXPECT_EQ(o.err, report_message("student-report: " + name + ": 不是普通文件, 没有写入报告\n"));
+    EXPECT_EQ(o.err, report_message("student-report: " + name + ": 不是普通文件，没有写入报告\n"));
     EXPECT_EQ(fs::symlink_status(dir.file(name)).type(), type) << name;
   }
   EXPECT_EQ(names_in(dir).size(), targets.size() + 1) << "no temporary file left";
@@ -216,7 +217,7 @@ TEST(ReportCommand, NeverOverTheScoreFile) {
     ReportOutcome o = run_report(dir, args);
     EXPECT_EQ(o.status, 1) << args.back();
     EXPECT_EQ(o.err, report_message("student-report: " + args.back() +
-                                    ": 是成绩文件本身, 没有写入报告\n"));
+                                    ": 是成绩文件本身，没有写入报告\n"));
     EXPECT_EQ(read_file(dir.file("student.txt")), kClass);
   }
 }
@@ -324,6 +325,20 @@ TEST(ReportNumbers, EqualTheProgramsCourseTotalsAndBands) {
   }
 }
 
+// The overview rounds as choice 2 shows its figures, halves to the even
+// number, and its note says so, in the page's own example.
+TEST(ReportNumbers, TheNoteSaysHowHalvesAreRounded) {
+  TempDir dir;
+  write_file(dir.file("student.txt"), "2\t1\n101 A 80 0 0\n102 B 81 0 0\n");
+  ReportOutcome o = run_report(dir, {});
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::string overview = section(read_file(dir.file("report.html")), "overview");
+  ASSERT_EQ(report_figures(read_file(dir.file("report.html")), 1).totals,
+            (std::vector<std::pair<std::string, std::string>>{{"161", "80"}}));
+  EXPECT_NE(overview.find("80.5 显示为 80，81.5 显示为 82"), std::string::npos) << overview;
+  EXPECT_EQ(overview.find("四舍五入"), std::string::npos) << overview;
+}
+
 // --- Names and hostile files ------------------------------------------------------
 
 // Whether the bytes are UTF-8, by the C library's own decoder.
@@ -416,9 +431,9 @@ TEST(ReportEmpty, NoStudentsOrNoCoursesSaySo) {
     const char* says;
     bool transcript;
   } cases[] = {
-      {"0\t3\n", "这个班级没有学生, 没有成绩可以统计。", false},
-      {"-4\t2\n", "这个班级没有学生, 没有成绩可以统计。", false},
-      {"2\t0\n 1 Wang 0 0\n 2 Li 0 0\n", "成绩文件中没有课程, 没有成绩可以统计。", true},
+      {"0\t3\n", "这个班级没有学生，没有成绩可以统计。", false},
+      {"-4\t2\n", "这个班级没有学生，没有成绩可以统计。", false},
+      {"2\t0\n 1 Wang 0 0\n 2 Li 0 0\n", "成绩文件中没有课程，没有成绩可以统计。", true},
   };
   for (const auto& c : cases) {
     TempDir dir;
