@@ -57,7 +57,10 @@ Outcome outcome_of(ScoreFileFault fault) {
     case ScoreFileFault::no_memory:
       return {Speaker::command_alone, "内存不足"};
     // A save's faults: only student-csv saves a score file.
+    // What the save may not replace is refused as a file it cannot make.
     case ScoreFileFault::not_created:
+    case ScoreFileFault::not_regular:
+    case ScoreFileFault::not_followed:
       return {Speaker::command, "无法创建新文件, 原文件没有改变"};
     case ScoreFileFault::not_written:
       return {Speaker::command, "写入失败, 原文件没有改变"};

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Choices 12 and 13 as a user meets them: the file saving writes, the screens
 // of both, and that neither a failed save nor a failed load loses anything.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -544,9 +546,10 @@ TEST(ScoreFile, SavingThroughADanglingLinkChangesNothing) {
 }
 
 // A process killed between naming its new file and the rename leaves the
-// file behind: the next save beside that file removes it, once the system
-// says no such process exists. A temporary of a process that still runs, and
-// any name not exactly of that pattern, stays.
+// file behind: the next save beside that file removes it, once no save holds
+// it (natively, by its lock; on Windows, by the process that still runs). A
+// temporary of a save under way, and any name not exactly of that pattern,
+// stays.
 TEST(ScoreFile, ASaveRemovesTheTemporariesOfProcessesThatHaveEnded) {
   TempDir dir;
   const std::optional<long> ended = ended_process_number();
@@ -572,6 +575,13 @@ TEST(ScoreFile, ASaveRemovesTheTemporariesOfProcessesThatHaveEnded) {
   write_file(dir.file("student.txt"), gbk(kExampleFile));
   for (const std::string& name : stale) write_file(dir.file(name), "left\n");
   for (const std::string& name : kept) write_file(dir.file(name), "kept\n");
+  // A save under way holds a lock on its file; natively the test holds it.
+  int under_way = -1;
+  if (!windows_build()) {
+    under_way = open(dir.file("student.txt." + alive + random).c_str(), O_RDONLY);
+    ASSERT_GE(under_way, 0);
+    ASSERT_EQ(flock(under_way, LOCK_EX), 0);
+  }
   // Of the pattern and the process ended, but a link: not a file of a save.
   const std::string link = "student.txt." + dead + ".fedcba9876543210.tmp";
   if (!windows_build()) fs::create_symlink("student.txt", dir.file(link));
@@ -587,6 +597,7 @@ TEST(ScoreFile, ASaveRemovesTheTemporariesOfProcessesThatHaveEnded) {
   for (const std::string& name : kept) EXPECT_EQ(read_file(dir.file(name)), "kept\n") << name;
   if (!windows_build()) {
     EXPECT_TRUE(fs::is_symlink(dir.file(link)));
+    close(under_way);
   }
 }
 

@@ -3,6 +3,7 @@
 // every class that saving accepts comes back as it was written.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "gbk.h"
 #include "lists.h"
 #include "platform.h"
+#include "platform_failures.h"
 #include "program.h"
 #include "save.h"
 #include "screens.h"
@@ -579,6 +581,10 @@ TEST_F(ScoreFile, ANameTakenBeforehandIsLeftAloneAndAnotherTried) {
   fs::create_symlink("victim.txt", to_victim);
   fs::create_symlink("nowhere.txt", dangling);
   write_file(regular, "someone else's\n");
+  // Held as a save in progress holds its file, so that no sweep removes it.
+  const int held = open(regular.c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
   {
     ScriptedNames names({0xaa, 0xbb, 0xcc, 0xdd});
     Console console;
@@ -603,6 +609,7 @@ TEST_F(ScoreFile, ANameTakenBeforehandIsLeftAloneAndAnotherTried) {
     EXPECT_EQ(platform_temporary_name(), nullptr);
   }
   EXPECT_EQ(entries().size(), 5u);
+  close(held);
 }
 
 // --- Round trip ------------------------------------------------------------------
