@@ -228,16 +228,16 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything else, so that running out of memory can still be said,
+  // even at start, and needs no exception: nothing is written.
+  end_when_out_of_memory(kCommand);
   PlatformSession session;
-  // Made before anything else, so that running out of memory can still be
-  // said. What was being built is released as the exception leaves it, and
-  // a save in progress removes its new file: nothing is written.
-  const std::string no_memory =
-      in_message_encoding(score_file_message("", ScoreFileFault::no_memory, 0) + "\n");
   try {
     return run(argc, argv);
   } catch (const std::bad_alloc&) {
-    write_all(2, no_memory);
+    // A class too large for the score file's header; a save in progress has
+    // removed its new file as the exception left it.
+    say_out_of_memory();
     return kFailed;
   }
 }

@@ -105,6 +105,9 @@ int run(const Arguments& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything else, so that running out of memory can still be said,
+  // even at start, and needs no exception: nothing is written.
+  end_when_out_of_memory(kCommand);
   PlatformSession session;
   try {
     Arguments a;

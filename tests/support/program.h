@@ -164,6 +164,12 @@ std::optional<long> ended_process_number();
 // user, run_in fails the test instead of starting the program.
 std::optional<std::string> unprivileged_run_unavailable();
 
+// unprivileged_copy: for a run of any command with RunOptions::unprivileged
+// (run_child), a copy of the program at `program` that user 65534 can start,
+// made once per test process (the program itself when the tests do not run
+// as root), or nothing, with the reason in `why`.
+std::optional<std::string> unprivileged_copy(const std::string& program, std::string& why);
+
 // Runs the program in `dir` with standard input from a file holding `input`,
 // standard output to a file.
 Outcome run_in(const TempDir& dir, const std::string& input);
