@@ -298,7 +298,12 @@ bool restrict_child(const RunOptions& options) {
     if (setrlimit(RLIMIT_AS, &limit) != 0) return false;
 #endif
   }
-  rlimit no_core{0, 0};
+  if (options.address_space_kb) {
+    rlim_t bytes = static_cast<rlim_t>(*options.address_space_kb) << 10;
+    rlimit limit{bytes, bytes};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) return false;
+  }
+    rlimit no_core{0, 0};
   if (setrlimit(RLIMIT_CORE, &no_core) != 0) return false;
   if (options.file_size_limit) {
     // Ignored, it stays ignored across exec.

@@ -73,6 +73,9 @@ struct RunOptions {
   // AddressSanitizer, which reserves far more address space, its
   // hard_rss_limit_mb instead).
   std::optional<long> memory_limit_mb;
+  // RLIMIT_AS exactly, in KiB, for caps finer than a megabyte (not under
+  // AddressSanitizer, whose shadow memory needs far more: a test skips there).
+  std::optional<long> address_space_kb;
   // At most this many open files (RLIMIT_NOFILE), the three standard streams
   // included: the child starts with those alone open.
   std::optional<int> open_files_limit;
