@@ -22,6 +22,7 @@
 #include "gbk.h"
 #include "program.h"
 #include "screens.h"
+#include "sticky.h"
 
 namespace {
 
@@ -543,6 +544,47 @@ TEST(ScoreFile, SavingThroughADanglingLinkChangesNothing) {
       o.out, gbk(menu() + entry(3) + menu() + not_created() + menu() + screens::farewell())));
   EXPECT_TRUE(fs::is_symlink(dir.file("student.txt")));
   EXPECT_EQ(entries(dir), std::set<std::string>{"student.txt"});
+}
+
+// In a directory that others may write and that has the sticky bit, a link
+// that another user planted as "student.txt" is not followed, as the system
+// itself would not follow it: neither the save nor the load goes through it,
+// and the file it leads to (the user's own, where that other user cannot
+// reach) stays byte for byte. The user's own link, and one of the
+// directory's owner, are followed as ever.
+TEST(ScoreFile, ALinkAnotherUserPlantedWhereOthersMayWriteIsNotFollowed) {
+  SKIP_ON_WINDOWS_BUILD("symbolic links are POSIX files here");
+  if (auto why = sticky_scene_unavailable(STUDENT_PROGRAM)) GTEST_SKIP() << *why;
+  const std::string old_file = gbk(kExampleFile);
+  const struct {
+    const char* whose;
+    uid_t owner;
+    bool followed;
+  } cases[] = {
+      {"another user's", kStickyStranger, false},
+      {"the user's own", kStickyUser, true},
+      {"the directory owner's", 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.whose);
+    StickyScene scene(old_file);
+    scene.plant("student.txt", c.owner);
+    Outcome o = run_in(scene.shared, "1\n1\n1\n7 Al 5\n12\n0\n", as_nobody());
+    EXPECT_TRUE(
+        SameBytes(o.out, gbk(menu() + entry(3) + menu() + (c.followed ? saved() : not_created()) +
+                             menu() + screens::farewell())));
+    EXPECT_EQ(scene.victim_now(), c.followed ? std::string(kSmallFile) : old_file);
+    EXPECT_TRUE(fs::is_symlink(scene.shared.file("student.txt")));
+    EXPECT_EQ(entries(scene.shared), std::set<std::string>{"student.txt"});
+    EXPECT_EQ(entries(scene.home), std::set<std::string>{"marks.txt"});
+  }
+  // The load refuses another user's link as a file it cannot open, and the
+  // class typed in stays.
+  StickyScene scene(old_file);
+  scene.plant("student.txt", kStickyStranger);
+  Outcome o = run_in(scene.shared, "13\n0\n", as_nobody());
+  EXPECT_TRUE(SameBytes(o.out, gbk(menu() + not_opened() + menu() + screens::farewell())));
+  EXPECT_EQ(scene.victim_now(), old_file);
 }
 
 // A process killed between naming its new file and the rename leaves the
