@@ -171,10 +171,10 @@ PlatformSave platform_save_start(const char* path);
 // file. Where the system can exchange two names at once (Linux), the new file
 // is exchanged with what is there, and what came out is looked at: anything
 // but a regular file put at the name meanwhile (a FIFO, say) is exchanged
-// back and the save fails. True once the new file is in place (a directory
-// that cannot be flushed then does not undo that); false when a step before
-// fails, and then the old file stays and the temporary file is removed. The
-// save is over either way.
+// back and the save fails, with `refused` not_regular. True once the new file
+// is in place (a directory that cannot be flushed then does not undo that);
+// false when a step before fails, and then the old file stays and the
+// temporary file is removed. The save is over either way.
 bool platform_save_commit(PlatformSave& save);
 
 // platform_save_abort: removes the temporary file of the save, if it is still
