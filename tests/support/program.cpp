@@ -303,7 +303,7 @@ bool restrict_child(const RunOptions& options) {
     rlimit limit{bytes, bytes};
     if (setrlimit(RLIMIT_AS, &limit) != 0) return false;
   }
-    rlimit no_core{0, 0};
+  rlimit no_core{0, 0};
   if (setrlimit(RLIMIT_CORE, &no_core) != 0) return false;
   if (options.file_size_limit) {
     // Ignored, it stays ignored across exec.
