@@ -2,11 +2,14 @@
 // The platform layer on POSIX systems: system calls, the signals that reach
 // the program on its terminal, and the score file's save by fsync and rename.
 //
-// Only POSIX calls, but for an unnamed temporary file where Linux offers one
-// (O_TMPFILE, named by linkat through /proc or AT_EMPTY_PATH). Those are
-// feature-tested here, and STUDENT_POSIX_PORTABLE leaves them out, as on a
-// system without them: the save then takes the named temporary file that a
-// file system without unnamed ones (vfat, some network mounts) makes it take.
+// Only POSIX calls and flock (which the BSDs, macOS and Linux all have, and
+// whose lock, unlike fcntl's, a close of another descriptor of the file does
+// not release), but for an unnamed temporary file where Linux offers one
+// (O_TMPFILE, named by linkat through /proc or AT_EMPTY_PATH) and Linux's
+// exchange of two names (renameat2). Those are feature-tested here, and
+// STUDENT_POSIX_PORTABLE leaves them out, as on a system without them: the
+// save then takes the named temporary file that a file system without unnamed
+// ones (vfat, some network mounts) makes it take, and renames it.
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
