@@ -149,11 +149,38 @@ bool temporary_name_for(const char* path, char (&out)[MAX_PATH]) {
   return new_temporary_name(out, sizeof out, path, _getpid());
 }
 
+// Whether the file `name` belongs to the user this process runs as: its owner
+// is the user, or the owner the user's new files get (an administrator's are
+// the Administrators group's).
+bool owned_by_user(const wchar_t* name) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(name, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                            nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+    return false;
+  bool ours = false;
+  HANDLE token = nullptr;
+  if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+    alignas(TOKEN_USER) unsigned char user[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    alignas(TOKEN_OWNER) unsigned char by_default[sizeof(TOKEN_OWNER) + SECURITY_MAX_SID_SIZE];
+    DWORD n = 0;
+    if (GetTokenInformation(token, TokenUser, user, sizeof user, &n))
+      ours = EqualSid(owner, reinterpret_cast<TOKEN_USER*>(user)->User.Sid) != 0;
+    if (!ours && GetTokenInformation(token, TokenOwner, by_default, sizeof by_default, &n))
+      ours = EqualSid(owner, reinterpret_cast<TOKEN_OWNER*>(by_default)->Owner) != 0;
+    CloseHandle(token);
+  }
+  LocalFree(descriptor);
+  return ours;
+}
+
 // Removes, beside `path`, the temporary files of saves of it by processes
 // that no longer exist (killed between naming the new file and the rename):
 // only files of that exact name (the case aside, as the file system ignores
-// it), and only when the system says there is no such process (one it will
-// not open for us still runs).
+// it), only the user's own (see owned_by_user), and only when the system says
+// there is no such process (one it will not open for us still runs). A file
+// that a save still writes cannot be removed anyway: it is open without
+// delete sharing.
 void remove_stale_temporaries(const char* path) {
   wchar_t full[MAX_PATH];
   if (!wide_name(path, full)) return;
@@ -189,7 +216,8 @@ void remove_stale_temporaries(const char* path) {
     if (directory_length + wcslen(found.cFileName) + 1 > MAX_PATH) continue;
     wmemcpy(stale, full, directory_length);
     wmemcpy(stale + directory_length, found.cFileName, wcslen(found.cFileName) + 1);
-    DeleteFileW(stale);
+    // Only the user's own: one of another user's is not for this save to take.
+    if (owned_by_user(stale)) DeleteFileW(stale);
   } while (FindNextFileW(search, &found));
   FindClose(search);
 }
