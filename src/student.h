@@ -156,6 +156,8 @@ enum class ScoreFileFault {
   long_name,         // a name of 12 bytes or more, or with a zero byte
   no_memory,         // a record could not be allocated
   not_created,       // saving: the new file cannot be created
+  not_regular,       // saving: a directory, device, FIFO or socket is there, nothing touched
+  not_followed,      // saving: a link another user planted where others may write, not followed
   not_written,       // saving: a write, the flush, the close or the rename failed
   too_wide,          // saving: a value too wide for its 12 columns
 };
@@ -212,7 +214,11 @@ ScoreFileFault load_score_file(const char* path, ScoreFileClass& out, int& line)
 // save_score_file: saves the first `students` records to `path` as choice 12
 // does, showing nothing: the old file is replaced only once the new one is
 // whole on disk, and on any failure it stays and no temporary file is left.
-ScoreFileFault save_score_file(const char* path, const Student* head, int students, int courses);
+// A class too wide for the format is refused before any file is made, unless
+// `path_first`: then a path the save may not write is said first (the new
+// file is made, and removed again, before too_wide).
+ScoreFileFault save_score_file(const char* path, const Student* head, int students, int courses,
+                               bool path_first = false);
 
 // make_score_file_buffers: makes the buffers save_score_file and
 // ScoreFileReader use, if not yet made; the console program calls it before

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+#include <new>
 
 #include "platform.h"
 
@@ -57,7 +60,10 @@ Outcome outcome_of(ScoreFileFault fault) {
     case ScoreFileFault::no_memory:
       return {Speaker::command_alone, "内存不足"};
     // A save's faults: only student-csv saves a score file.
+    // What the save may not replace is refused as a file it cannot make.
     case ScoreFileFault::not_created:
+    case ScoreFileFault::not_regular:
+    case ScoreFileFault::not_followed:
       return {Speaker::command, "无法创建新文件，原文件没有改变"};
     case ScoreFileFault::not_written:
       return {Speaker::command, "写入失败，原文件没有改变"};
@@ -160,6 +166,42 @@ bool write_all(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
+}
+
+namespace {
+
+// The message of running out of memory, in the user's encoding, with its line feed.
+char out_of_memory_text[256];
+std::size_t out_of_memory_length = 0;
+
+// Keeps the pieces, one after the other, as that message, without the heap;
+// the message before stays when they do not fit.
+void keep_out_of_memory_text(std::initializer_list<std::string_view> pieces) {
+  std::size_t n = 0;
+  for (std::string_view piece : pieces) n += piece.size();
+  if (n > sizeof out_of_memory_text) return;
+  n = 0;
+  for (std::string_view piece : pieces) n += piece.copy(out_of_memory_text + n, piece.size());
+  out_of_memory_length = n;
+}
+
+[[noreturn]] void out_of_memory() {
+  platform_interrupted();  // the temporary file of a save in progress
+  say_out_of_memory();
+  std::_Exit(kFailed);
+}
+
+}  // namespace
+
+void end_when_out_of_memory(const Companion& c) {
+  keep_out_of_memory_text({c.name, ": 内存不足\n"});
+  std::set_new_handler(out_of_memory);
+  const std::string text = in_message_encoding(no_memory(c) + "\n");
+  keep_out_of_memory_text({text});
+}
+
+void say_out_of_memory() {
+  write_all(2, std::string_view(out_of_memory_text, out_of_memory_length));
 }
 
 void say(const std::string& utf8) {

@@ -73,6 +73,15 @@ std::string version_text(const Companion& c);
 
 // write_all: all of `bytes` to fd; false on a write error.
 bool write_all(int fd, std::string_view bytes);
+
+// end_when_out_of_memory: from now on an allocation that fails ends the
+// command: the temporary file of a save in progress removed, no_memory(c) on
+// standard error and exit status 1, with no exception and nothing taken from
+// the heap (the message is made now, in static storage; where even that
+// fails, in UTF-8 as written here). The first thing main does.
+void end_when_out_of_memory(const Companion& c);
+// say_out_of_memory: writes that message as it is kept. Cannot fail.
+void say_out_of_memory();
 // say: one message line (UTF-8, without its line end) on standard error.
 void say(const std::string& utf8);
 // usage_error: says the usage error `utf8` and the usage hint; kUsage.

@@ -36,6 +36,8 @@ constexpr Shown kShown[] = {
     {ScoreFileFault::long_name, kNotWritten, kNotRead},
     {ScoreFileFault::no_memory, kNotWritten, kNotRead},
     {ScoreFileFault::not_created, kNotOpened, kNotRead},
+    {ScoreFileFault::not_regular, kNotOpened, kNotRead},
+    {ScoreFileFault::not_followed, kNotOpened, kNotRead},
     {ScoreFileFault::not_written, kNotWritten, kNotRead},
     {ScoreFileFault::too_wide, kNotWritten, kNotRead},
 };

@@ -12,9 +12,13 @@
 // by what `write` puts into the Writer it is given, returning false when it
 // could not make it all; `binary` writes the bytes as they are (on Windows,
 // text mode puts a CR before each line feed). ScoreFileFault::not_created when
-// the new file cannot be made (nothing is written then), not_written when
+// the new file cannot be made (nothing is written then), not_regular when
+// what is at `path` (or where its link leads) is a directory, a device, a
+// FIFO or a socket, before the save or put there meanwhile, not_followed for
+// a link another user planted (see platform_save_start), not_written when
 // `write`, a write, the flush to disk, the close or the rename fails, none
-// once the new file is in place. An exception from `write` passes through,
+// once the new file is in place. The one answer to whether a command may
+// write at `path`: none asks the file system itself. An exception from `write` passes through,
 // the temporary file removed.
 ScoreFileFault save_by_path(const char* path, bool binary, bool (*write)(Writer&, const void*),
                             const void* what);

@@ -233,11 +233,14 @@ ScoreFileFault load_score_file(const char* path, ScoreFileClass& out, int& line_
   return ScoreFileFault::none;
 }
 
-ScoreFileFault save_score_file(const char* path, const Student* head, int students, int courses) {
-  if (!fits(head, students, courses)) return ScoreFileFault::too_wide;
+ScoreFileFault save_score_file(const char* path, const Student* head, int students, int courses,
+                               bool path_first) {
+  const bool fit = fits(head, students, courses);
+  if (!fit && !path_first) return ScoreFileFault::too_wide;
   // Text mode: the score file has the system's line ends.
-  return save_by_path(path, false, [&](Writer& w) {
-    compose(head, students, courses, w);
-    return true;
+  const ScoreFileFault f = save_by_path(path, false, [&](Writer& w) {
+    if (fit) compose(head, students, courses, w);
+    return fit;
   });
+  return f == ScoreFileFault::not_written && !fit ? ScoreFileFault::too_wide : f;
 }

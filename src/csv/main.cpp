@@ -6,16 +6,14 @@
 // goes to standard error, in the encoding the user reads.
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
-#include "core.h"
 #include "convert.h"
+#include "core.h"
 #include "messages.h"
 #include "platform.h"
 #include "student.h"
@@ -51,20 +49,10 @@ class FileInput : public CsvInput {
   int fd_ = -1;
 };
 
-// Whether a save may replace what is at `path`: nothing, or a regular file
-// (or a link to one). The save refuses the rest itself; the import asks
-// first, so that a refused output is said before the class's widths are.
-bool replaceable(const std::string& path) {
-  std::error_code error;
-  std::filesystem::file_status st = std::filesystem::status(path, error);
-  return st.type() == std::filesystem::file_type::not_found ||
-         st.type() == std::filesystem::file_type::regular;
-}
-
 // The CSV of the score file `file` saved at `path` as the program saves its
 // score file: a new file beside it, whole on disk before it takes the old
 // one's place; on any failure the old file stays and the new one is removed.
-// A device, a FIFO, a socket or a directory at `path` is not_created, nothing
+// A device, a FIFO, a socket or a directory at `path` is not_regular, nothing
 // touched, so that -o /dev/null stays a device.
 ScoreFileFault save_export(const std::string& file, Encoding encoding, const std::string& path) {
   // Binary: CSV has its own CR LF line ends.
@@ -75,8 +63,7 @@ ScoreFileFault save_export(const std::string& file, Encoding encoding, const std
 // Whether `output` is the file `input` (by any name or link): written over
 // it, the command would replace what it reads.
 bool same_file(const std::string& input, const std::string& output) {
-  std::error_code error;
-  return std::filesystem::equivalent(input, output, error);
+  return platform_same_file(input.c_str(), output.c_str());
 }
 
 // The command line after the command word.
@@ -205,14 +192,12 @@ int import_command(const Arguments& a) {
     say(describe(in_file, *p));
     return kFailed;
   }
-  if (!replaceable(out)) {
-    say(score_file_message(out, ScoreFileFault::not_created, 0));
-    return kFailed;
-  }
   // The score file's header holds the count as a 32-bit number.
   if (imported.records.size() > static_cast<std::size_t>(INT32_MAX)) throw std::bad_alloc();
-  ScoreFileFault f = save_score_file(out.c_str(), imported.records.head(),
-                                     static_cast<int>(imported.records.size()), imported.courses);
+  // A refused output is said before the class's widths are.
+  ScoreFileFault f =
+      save_score_file(out.c_str(), imported.records.head(),
+                      static_cast<int>(imported.records.size()), imported.courses, true);
   if (f != ScoreFileFault::none) {
     say(score_file_message(out, f, 0));
     return kFailed;
@@ -243,16 +228,16 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything else, so that running out of memory can still be said,
+  // even at start, and needs no exception: nothing is written.
+  end_when_out_of_memory(kCommand);
   PlatformSession session;
-  // Made before anything else, so that running out of memory can still be
-  // said. What was being built is released as the exception leaves it, and
-  // a save in progress removes its new file: nothing is written.
-  const std::string no_memory =
-      in_message_encoding(score_file_message("", ScoreFileFault::no_memory, 0) + "\n");
   try {
     return run(argc, argv);
   } catch (const std::bad_alloc&) {
-    write_all(2, no_memory);
+    // A class too large for the score file's header; a save in progress has
+    // removed its new file as the exception left it.
+    say_out_of_memory();
     return kFailed;
   }
 }

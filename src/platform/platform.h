@@ -4,7 +4,7 @@
 //
 // One implementation per system, platform_posix.cpp and platform_windows.cpp;
 // the build compiles one of them, with platform_shared.cpp, what both share
-// (the table of a save's system calls and its failures for tests, the bytes
+// (the table of the system calls of a save and a load, the bytes
 // the handlers write, the steps of a commit). No other file asks which system
 // it runs on. The layer knows descriptors and bytes, not the core's Writer:
 // the screen code writes the terminal's escape sequences, and asks here only
@@ -121,6 +121,12 @@ void platform_on_stop(std::string_view stopped, std::string_view continued);
 // platform_interrupted can remove it.
 // `path` is the file's name, absolute or relative to the working directory.
 
+// Why a save could not start: no new file could be made beside the file it
+// replaces; what is there (or where its link leads) is a directory, a
+// device, a FIFO or a socket; or the name is a link that is not followed,
+// as the system itself would not follow it (below).
+enum class PlatformRefusal { none, not_created, not_regular, not_followed };
+
 // PlatformSave: a save, started by platform_save_start and ended by
 // platform_save_commit or platform_save_abort, or else by its destructor as
 // by platform_save_abort, so that an exception leaves no temporary file.
@@ -128,8 +134,9 @@ struct PlatformSave;
 void platform_save_abort(PlatformSave& save);  // below
 struct PlatformSave {
   int fd = -1;  // the new file, for writing; -1 when none was made or the save is over
+  PlatformRefusal refused = PlatformRefusal::none;  // why fd is -1 from the start
 
-  explicit PlatformSave(int new_fd) : fd(new_fd) {}
+  PlatformSave(int new_fd, PlatformRefusal why) : fd(new_fd), refused(why) {}
   PlatformSave(const PlatformSave&) = delete;
   PlatformSave& operator=(const PlatformSave&) = delete;
   ~PlatformSave() { platform_save_abort(*this); }
@@ -140,29 +147,34 @@ struct PlatformSave {
 // makes it the save in progress. When `path` is a symbolic link, the file it
 // leads to is the one the save replaces, and the new file goes beside that
 // one. Its name holds the process number and a random part; a name taken by
-// a file or a link is never followed, another is tried. The temporary files
-// that processes which have ended left there are removed first. Only a
+// a file or a link is never followed, another is tried. The save holds a
+// lock on the new file from its creation to the rename. The temporary files
+// there that no save holds any more (the user's own regular files of that
+// name pattern whose lock can be taken at once) are removed first. Only a
 // regular file is replaced: when what `path` names (or leads to) is a
 // directory, a device, a FIFO or a socket, nothing is created and nothing
-// touched. The new file gets the permission bits of the file it replaces (and
-// its owner and group where the program may set them). Where the system
-// offers it, the new file has no name until the commit gives it one, so
-// that even a killed process leaves nothing behind. `fd` is -1 when it cannot
-// be created, `path` is a link that leads nowhere or names what is not a
-// regular file (nothing is then in progress).
+// touched (not_regular). A link that the system would not follow for this
+// user is not followed either, whatever the system's own switch says: in a
+// directory that others may write and that has the sticky bit, a link owned
+// by neither the user nor the directory's owner (not_followed). The new file
+// gets the permission bits of the file it replaces (and its owner and group
+// where the program may set them). Where the system offers it, the new file
+// has no name until the commit gives it one, so that even a killed process
+// leaves nothing behind. `fd` is -1 when it cannot be created, `path` is a
+// link that leads nowhere or names what is not a regular file (nothing is
+// then in progress), and `refused` says why.
 PlatformSave platform_save_start(const char* path);
-
-// platform_temporary_name: the name of the save in progress (which an unnamed
-// file gets at the commit), or null.
-const char* platform_temporary_name();
 
 // platform_save_commit: flushes what was written to disk, closes the file
 // (giving an unnamed one its name), renames it over the file it replaces and
 // flushes the directory, so that after a crash the name leads to the new
-// file. True once the new file is in place (a directory that cannot be
-// flushed then does not undo that); false when a step before fails, and then
-// the old file stays and the temporary file is removed. The save is over
-// either way.
+// file. Where the system can exchange two names at once (Linux), the new file
+// is exchanged with what is there, and what came out is looked at: anything
+// but a regular file put at the name meanwhile (a FIFO, say) is exchanged
+// back and the save fails, with `refused` not_regular. True once the new file
+// is in place (a directory that cannot be flushed then does not undo that);
+// false when a step before fails, and then the old file stays and the
+// temporary file is removed. The save is over either way.
 bool platform_save_commit(PlatformSave& save);
 
 // platform_save_abort: removes the temporary file of the save, if it is still
@@ -175,17 +187,29 @@ bool platform_close(int fd);
 
 // platform_open_for_reading: opens `path` for reading, bytes as they are on
 // disk, without waiting: only a regular file (or a link to one) is opened, so
-// a FIFO, a directory, a device or a socket is refused at once. Returns the
+// a FIFO, a directory, a device or a socket is refused at once, and so is a
+// link that a save would not follow (see platform_save_start). Returns the
 // descriptor, or -1 when it cannot be opened.
 int platform_open_for_reading(const char* path);
 
-// --- The system calls of a save, for tests -------------------------------------
+// platform_same_file: whether `a` and `b` name one file that exists (by any
+// name or link), so that a command does not write over what it reads.
+bool platform_same_file(const char* a, const char* b);
 
-// Every call a save makes to the system goes through this one table, so that a
-// test can put a function of its own in an entry's place: to make the call
-// fail, or to see that it is made. The entries start as the system's own.
-// (Modelled on SQLite's table of system calls in os_unix.c.)
+// --- The system calls of a save and a load ------------------------------------
+
+// Every call a save or a load makes to the system goes through this one
+// table, so that a test can put a function of its own in an entry's place: to
+// make the call fail, or to see that it is made. The entries start as the
+// system's own. (Modelled on SQLite's table of system calls in os_unix.c.)
 struct PlatformSaveCalls {
+  // Opens a file as open(2) does (Windows: _open; a file opened only for
+  // reading is shared for reading, writing and deletion): the descriptor, or
+  // -1 with errno.
+  int (*open)(const char* path, int flags, int mode);
+  // Reads from any descriptor: how many bytes, 0 at the end, or -1 with errno,
+  // as read(2).
+  long (*read)(int fd, void* data, std::size_t n);
   // Writes to any descriptor: -1 with errno on an error, as write(2).
   long (*write)(int fd, const void* data, std::size_t n);
   // Flushes a file's data to disk (fsync, _commit): 0, or -1 with errno.
@@ -195,6 +219,10 @@ struct PlatformSaveCalls {
   // Renames `from` over `to`, replacing it: 0, or -1 with errno (on Windows,
   // GetLastError tells why, and a file another program holds is replaced too).
   int (*rename)(const char* from, const char* to);
+  // Exchanges the names `from` and `to` at once, both existing (Linux's
+  // renameat2 with RENAME_EXCHANGE): 0, or -1 with errno; EINVAL or ENOSYS
+  // where the system or the file system cannot, and always so elsewhere.
+  int (*exchange)(const char* from, const char* to);
   // Flushes a directory to disk, so that a rename in it lasts a crash: 0, or
   // -1 with errno. Not called where the rename itself writes through (Windows).
   int (*flush_directory)(const char* directory);
@@ -204,17 +232,6 @@ struct PlatformSaveCalls {
 
 // platform_save_calls: the table itself. Cannot fail.
 PlatformSaveCalls& platform_save_calls();
-
-// The calls of a save that platform_inject_failure can make fail.
-enum class PlatformOp { write, flush_to_disk, put_in_place, close, flush_directory };
-
-// platform_inject_failure: the next call of that kind on the save in progress
-// fails as the system would make it fail (a write, a flush to disk or the
-// directory's flush with an error, a rename refused, a close that releases the
-// descriptor but reports that data may be lost), without doing anything else.
-// Consumed by that call: the entry of platform_save_calls() is the system's
-// own again.
-void platform_inject_failure(PlatformOp op);
 
 // --- Text encodings --------------------------------------------------------------
 // For the companion command student-csv, which turns score files into

@@ -2,16 +2,20 @@
 // The platform layer on POSIX systems: system calls, the signals that reach
 // the program on its terminal, and the score file's save by fsync and rename.
 //
-// Only POSIX calls, but for an unnamed temporary file where Linux offers one
-// (O_TMPFILE, named by linkat through /proc or AT_EMPTY_PATH). Those are
-// feature-tested here, and STUDENT_POSIX_PORTABLE leaves them out, as on a
-// system without them: the save then takes the named temporary file that a
-// file system without unnamed ones (vfat, some network mounts) makes it take.
+// Only POSIX calls and flock (which the BSDs, macOS and Linux all have, and
+// whose lock, unlike fcntl's, a close of another descriptor of the file does
+// not release), but for an unnamed temporary file where Linux offers one
+// (O_TMPFILE, named by linkat through /proc or AT_EMPTY_PATH) and Linux's
+// exchange of two names (renameat2). Those are feature-tested here, and
+// STUDENT_POSIX_PORTABLE leaves them out, as on a system without them: the
+// save then takes the named temporary file that a file system without unnamed
+// ones (vfat, some network mounts) makes it take, and renames it.
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #if __has_include(<sys/random.h>)
@@ -36,6 +40,13 @@
 #define STUDENT_UNNAMED_TEMPORARY 0
 #endif
 
+// Two names exchanged at once (renameat2 with RENAME_EXCHANGE, glibc 2.28).
+#if defined(__linux__) && defined(RENAME_EXCHANGE) && !defined(STUDENT_POSIX_PORTABLE)
+#define STUDENT_EXCHANGE 1
+#else
+#define STUDENT_EXCHANGE 0
+#endif
+
 namespace {
 
 // The save in progress: its temporary file's name (empty when none) and
@@ -45,6 +56,10 @@ namespace {
 char temporary_name[PATH_MAX + 64];
 int temporary_fd = -1;
 bool temporary_unnamed = false;
+// A second descriptor of the new file, which holds its lock from the
+// creation to the rename: the first is closed before the rename, as a close
+// may report that data was lost.
+int lock_fd = -1;
 // The file the save replaces: the score file, or the file its symbolic link
 // leads to.
 char target_name[PATH_MAX];
@@ -77,6 +92,14 @@ void write_kept(const HandlerBytes::Copy& kept, std::size_t from, std::size_t to
 
 // --- The system's own calls of a save ------------------------------------------
 
+int system_open(const char* path, int flags, int mode) {
+  return ::open(path, flags, static_cast<mode_t>(mode));
+}
+
+long system_read(int fd, void* data, std::size_t n) {
+  return ::read(fd, data, n);
+}
+
 long system_write(int fd, const void* data, std::size_t n) {
   return ::write(fd, data, n);
 }
@@ -91,6 +114,15 @@ int system_close(int fd) {
 
 int system_rename(const char* from, const char* to) {
   return ::rename(from, to);
+}
+
+int system_exchange([[maybe_unused]] const char* from, [[maybe_unused]] const char* to) {
+#if STUDENT_EXCHANGE
+  return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE);
+#else
+  errno = ENOSYS;
+  return -1;
+#endif
 }
 
 int system_flush_directory(const char* directory) {
@@ -247,7 +279,7 @@ bool wait_for(int fd, short events) {
 
 long platform_read(int fd, char* data, std::size_t n) {
   for (;;) {
-    long r = ::read(fd, data, n);
+    long r = save_calls.read(fd, data, n);
     if (r >= 0) return r;
     if (errno == EINTR) continue;
     // Left non-blocking by another program: wait for input, as a blocking read would.
@@ -311,17 +343,80 @@ bool directory_of(const char* path, char (&out)[PATH_MAX]) {
   return true;
 }
 
+// Whether the system would let this user follow the link `link`, whose
+// status is `st`, found in `directory`: not in a directory that others may
+// write and that has the sticky bit, unless the user or the directory's
+// owner owns the link (the rule of Linux's protected_symlinks, kept here
+// whatever the system's switch says).
+bool may_follow(const char* directory, const struct stat& st) {
+  struct stat dir {};
+  if (::stat(directory, &dir) != 0) return true;  // nothing to follow through then
+  if ((dir.st_mode & S_ISVTX) == 0 || (dir.st_mode & S_IWOTH) == 0) return true;
+  return st.st_uid == ::geteuid() || st.st_uid == dir.st_uid;
+}
+
+// Whether every symbolic link met on the way to what `path` names may be
+// followed (may_follow), the links it leads through included: at most 40
+// links, as the system's own limit. A name that cannot be looked at is left
+// to the calls that use it, which then fail as they would.
+bool links_followable(const char* path) {
+  // What is left to walk, and the directory walked so far, both as paths.
+  char rest[PATH_MAX];
+  char walked[PATH_MAX];
+  if (std::strlen(path) >= sizeof rest) return true;
+  std::strcpy(rest, path);
+  std::strcpy(walked, path[0] == '/' ? "/" : ".");
+  for (int links = 0; rest[0] != '\0';) {
+    char* start = rest;
+    while (*start == '/') ++start;
+    std::size_t length = std::strcspn(start, "/");
+    if (length == 0) break;
+    char name[PATH_MAX];
+    std::memcpy(name, start, length);
+    name[length] = '\0';
+    std::memmove(rest, start + length, std::strlen(start + length) + 1);
+    char next[PATH_MAX];
+    const char* sep = std::strcmp(walked, "/") == 0 ? "" : "/";
+    if (std::snprintf(next, sizeof next, "%s%s%s", walked, sep, name) >=
+        static_cast<int>(sizeof next))
+      return true;
+    struct stat st {};
+    if (::lstat(next, &st) != 0) return true;
+    if (!S_ISLNK(st.st_mode)) {
+      std::strcpy(walked, next);
+      continue;
+    }
+    if (++links > 40) return true;  // the system's own ELOOP then
+    if (!may_follow(walked, st)) return false;
+    char target[PATH_MAX];
+    long n = ::readlink(next, target, sizeof target - 1);
+    if (n < 0) return true;
+    target[n] = '\0';
+    // The link's text goes in front of what is left; an absolute one starts
+    // again at the root.
+    const std::size_t left = std::strlen(rest);
+    if (static_cast<std::size_t>(n) + 1 + left >= sizeof rest) return true;
+    std::memmove(rest + n + 1, rest, left + 1);
+    std::memcpy(rest, target, static_cast<std::size_t>(n));
+    rest[n] = '/';
+    if (target[0] == '/') std::strcpy(walked, "/");
+  }
+  return true;
+}
+
 // The file a save of `path` replaces, into target_name: `path` itself, or,
-// when it is a symbolic link, the file it leads to. False for a link that
-// leads nowhere.
-bool find_target(const char* path) {
+// when it is a symbolic link, the file it leads to. not_created for a link
+// that leads nowhere, not_followed for a link the user may not follow.
+PlatformRefusal find_target(const char* path) {
+  if (!links_followable(path)) return PlatformRefusal::not_followed;
   struct stat st {};
   if (::lstat(path, &st) != 0 || !S_ISLNK(st.st_mode)) {
-    if (std::strlen(path) >= sizeof target_name) return false;
+    if (std::strlen(path) >= sizeof target_name) return PlatformRefusal::not_created;
     std::strcpy(target_name, path);
-    return true;
+    return PlatformRefusal::none;
   }
-  return ::realpath(path, target_name) != nullptr;
+  return ::realpath(path, target_name) != nullptr ? PlatformRefusal::none
+                                                  : PlatformRefusal::not_created;
 }
 
 // A temporary file's name for the save of target_name, into temporary_name.
@@ -331,25 +426,65 @@ bool next_name() {
                             static_cast<long>(::getpid()));
 }
 
+// Removes the temporary file `name` in the directory `dir` when no save can
+// still be writing it: a regular file of the user's own, not empty (a save
+// locks its file before it writes a byte), whose lock is taken at once. A
+// process number decides nothing: a save in another PID namespace, a
+// container or on another host has one this process cannot see.
+void remove_if_stale(int dir, const char* name) {
+  struct stat st {};
+  if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+      st.st_uid != ::geteuid())
+    return;
+  int fd = ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat held {};
+  struct stat now {};
+  // Still the same file once locked, and not a save's file that has just been made.
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && held.st_size > 0 &&
+      held.st_ino == st.st_ino && held.st_dev == st.st_dev &&
+      ::fstatat(dir, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_ino == held.st_ino &&
+      now.st_dev == held.st_dev)
+    ::unlinkat(dir, name, 0);
+  ::close(fd);
+}
+
 // Removes, beside target_name in `directory`, the temporary files of saves of
-// it by processes that no longer exist (killed between naming the new file
-// and the rename). Only regular files of that exact name, and only when the
-// system says there is no such process: one of another user still runs.
+// it that no save holds any more (killed between naming the new file and the
+// rename): only names of that exact pattern, as remove_if_stale allows.
 void remove_stale_temporaries(const char* directory) {
   const char* slash = std::strrchr(target_name, '/');
   const char* base = slash ? slash + 1 : target_name;
   DIR* d = ::opendir(directory);
   if (d == nullptr) return;
-  const long self = static_cast<long>(::getpid());
   while (const dirent* e = ::readdir(d)) {
     long pid = 0;
-    if (!temporary_of(e->d_name, base, false, pid) || pid == self) continue;
-    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-    struct stat st {};
-    if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-      ::unlinkat(::dirfd(d), e->d_name, 0);
+    if (temporary_of(e->d_name, base, false, pid)) remove_if_stale(::dirfd(d), e->d_name);
   }
   ::closedir(d);
+}
+
+// Locks the new file `fd` for the save, by a descriptor of its own
+// (lock_fd), so that no other save's sweep removes it: held to the rename.
+// The lock is taken before anything is written; a sweep that holds it for
+// the moment it looks is waited for. False when the system gives no lock.
+bool lock_temporary(int fd) {
+  lock_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (lock_fd < 0) return false;
+  int r;
+  do {
+    r = ::flock(lock_fd, LOCK_EX);
+  } while (r != 0 && errno == EINTR);
+  if (r == 0) return true;
+  ::close(lock_fd);
+  lock_fd = -1;
+  return false;
+}
+
+// Lets go of the new file's lock: once the rename is done, or the save is over.
+void unlock_temporary() {
+  if (lock_fd >= 0) ::close(lock_fd);
+  lock_fd = -1;
 }
 
 // A new file for the save, beside target_name: unnamed where the system offers
@@ -362,7 +497,11 @@ int open_temporary([[maybe_unused]] const char* directory) {
   // The permissions a new file would get (the umask applies). An unnamed file
   // is named through /proc, so only where /proc is there.
   if (::access("/proc/self/fd", X_OK) == 0)
-    fd = ::open(directory, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    fd = save_calls.open(directory, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd >= 0 && !lock_temporary(fd)) {
+    ::close(fd);
+    fd = -1;
+  }
 #endif
   for (int attempt = 0; attempt < kNameAttempts && next_name(); ++attempt) {
     if (fd >= 0) {
@@ -374,12 +513,22 @@ int open_temporary([[maybe_unused]] const char* directory) {
       return fd;
     }
     temporary_named = 1;
-    fd = ::open(temporary_name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0) return fd;
+    fd =
+        save_calls.open(temporary_name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    // Empty until it is locked, so that no sweep takes it for a dead save's.
+    if (fd >= 0 && lock_temporary(fd)) return fd;
+    if (fd >= 0) {
+      ::unlink(temporary_name);
+      ::close(fd);
+      fd = -1;
+      temporary_named = 0;
+      break;
+    }
     temporary_named = 0;
     if (errno != EEXIST) break;
   }
   if (fd >= 0 && temporary_unnamed) ::close(fd);
+  unlock_temporary();
   temporary_unnamed = false;
   temporary_name[0] = '\0';
   return -1;
@@ -416,17 +565,26 @@ bool keep_owner(int fd, const struct stat& st) {
 
 }  // namespace
 
-int open_save(const char* path) {
+int open_save(const char* path, PlatformRefusal& why) {
   char directory[PATH_MAX];
-  if (!find_target(path) || !directory_of(target_name, directory)) return -1;
+  why = find_target(path);
+  if (why == PlatformRefusal::none && !directory_of(target_name, directory))
+    why = PlatformRefusal::not_created;
+  if (why != PlatformRefusal::none) return -1;
   // Only a regular file is replaced: a device, a FIFO, a socket or a
   // directory there (or where the link leads: /dev/null, say) is left alone.
   struct stat st {};
   const bool exists = ::stat(target_name, &st) == 0;
-  if (exists && !S_ISREG(st.st_mode)) return -1;
+  if (exists && !S_ISREG(st.st_mode)) {
+    why = PlatformRefusal::not_regular;
+    return -1;
+  }
   remove_stale_temporaries(directory);
   int fd = open_temporary(directory);
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    why = PlatformRefusal::not_created;
+    return -1;
+  }
   temporary_fd = fd;
   // What the user set on the file it replaces: the owner and group where the
   // program may set them (EPERM otherwise: the new file is then the user's),
@@ -442,7 +600,7 @@ int save_fd() {
   return temporary_fd;
 }
 
-const char* platform_temporary_name() {
+const char* save_temporary_name() {
   return temporary_name[0] != '\0' ? temporary_name : nullptr;
 }
 
@@ -468,9 +626,54 @@ bool close_save(int fd) {
   return named && closed;
 }
 
-bool put_save_in_place() {
+namespace {
+
+// How an exchange of the new file with what is at target_name went.
+enum class Exchange { done, refused, failed, cannot };
+
+// Exchanges the new file with what is at target_name, where the system can,
+// and looks at what came out: the old file is removed; anything else, put
+// there since the save began (a FIFO, a device, a directory), is exchanged
+// back (refused), the new file at its temporary name again. `cannot` where
+// the names cannot be exchanged (nothing is there, or the system or the file
+// system cannot), which leaves the replacement to a rename; `failed` when the
+// exchange fails as a rename would.
+Exchange exchange_in_place() {
+  if (save_calls.exchange(temporary_name, target_name) != 0) {
+    return errno == EINVAL || errno == ENOSYS || errno == ENOENT || errno == ENOTSUP ||
+                   errno == EOPNOTSUPP
+               ? Exchange::cannot
+               : Exchange::failed;
+  }
+  struct stat out {};
+  if (::lstat(temporary_name, &out) == 0 && !S_ISREG(out.st_mode) &&
+      save_calls.exchange(temporary_name, target_name) == 0)
+    return Exchange::refused;
+  // The old file, now under the temporary name (or, should the exchange
+  // back have failed, what a rename would have replaced).
+  ::unlink(temporary_name);
+  return Exchange::done;
+}
+
+}  // namespace
+
+bool put_save_in_place(PlatformRefusal& why) {
+  why = PlatformRefusal::none;
   if (temporary_name[0] == '\0' || !temporary_named) return false;
-  if (save_calls.rename(temporary_name, target_name) != 0) return false;
+  switch (exchange_in_place()) {
+    case Exchange::done:
+      break;
+    case Exchange::refused:
+      why = PlatformRefusal::not_regular;
+      return false;
+    case Exchange::failed:
+      return false;
+    case Exchange::cannot:
+      // Here the check before the save is the one there is.
+      if (save_calls.rename(temporary_name, target_name) != 0) return false;
+      break;
+  }
+  unlock_temporary();
   temporary_named = 0;
   temporary_name[0] = '\0';
   // The rename lives in the directory: flush it too, so that after a crash
@@ -489,6 +692,7 @@ void remove_save() {
     temporary_fd = -1;
   }
   if (temporary_named) ::unlink(temporary_name);
+  unlock_temporary();
   temporary_named = 0;
   temporary_name[0] = '\0';
 }
@@ -501,9 +705,15 @@ bool platform_close(int fd) {
 }
 
 int platform_open_for_reading(const char* path) {
+  // A link the user may not follow is not (see links_followable); a name
+  // that is no link when looked at is opened as no link, so that one put
+  // there since is not followed either.
+  if (!links_followable(path)) return -1;
+  struct stat link {};
+  const bool is_link = ::lstat(path, &link) == 0 && S_ISLNK(link.st_mode);
   // Without blocking: opening a FIFO would wait for a writer. Only a regular
   // file is read; its reads then block as usual.
-  int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int fd = save_calls.open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | (is_link ? 0 : O_NOFOLLOW), 0);
   if (fd < 0) return -1;
   struct stat st {};
   int flags = ::fcntl(fd, F_GETFL);
@@ -513,6 +723,13 @@ int platform_open_for_reading(const char* path) {
     return -1;
   }
   return fd;
+}
+
+bool platform_same_file(const char* a, const char* b) {
+  struct stat sa {};
+  struct stat sb {};
+  return ::stat(a, &sa) == 0 && ::stat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
 }
 
 // --- Text encodings --------------------------------------------------------------

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
 // What both platform files share: the steps of a save's handle over each
-// system's own, the table of a save's system calls with the failures a test
-// injects into it, and the bytes the handlers write.
+// system's own, the table of the system calls of a save and a load, and the
+// bytes the handlers write.
 #include "platform_shared.h"
 
 #include <atomic>
-#include <cerrno>
 
 #include "platform.h"
 #include "platform_temporary.h"
@@ -14,7 +13,9 @@
 
 PlatformSave platform_save_start(const char* path) {
   remove_save();
-  return PlatformSave(open_save(path));
+  PlatformRefusal why = PlatformRefusal::none;
+  const int fd = open_save(path, why);
+  return PlatformSave(fd, fd < 0 ? why : PlatformRefusal::none);
 }
 
 // The close comes even after a failed flush, as the descriptor must go;
@@ -25,7 +26,9 @@ bool platform_save_commit(PlatformSave& save) {
   if (fd < 0 || fd != save_fd()) return false;
   bool whole = flush_save(fd);
   whole = close_save(fd) && whole;
-  if (whole && put_save_in_place()) return true;
+  PlatformRefusal why = PlatformRefusal::none;
+  if (whole && put_save_in_place(why)) return true;
+  save.refused = why;
   remove_save();
   return false;
 }
@@ -42,84 +45,16 @@ bool new_temporary_name(char* out, std::size_t size, const char* target, long pi
   return temporary_name_of(out, size, target, pid, random);
 }
 
-// --- The system calls of a save --------------------------------------------------
+// --- The system calls of a save and a load ----------------------------------------
 
-namespace {
-
-constexpr PlatformSaveCalls kSystemCalls = {system_write,  system_flush_to_disk,   system_close,
-                                            system_rename, system_flush_directory, system_random};
-
-}  // namespace
+constexpr PlatformSaveCalls kSystemCalls = {
+    system_open,   system_read,     system_write,           system_flush_to_disk, system_close,
+    system_rename, system_exchange, system_flush_directory, system_random};
 
 constinit PlatformSaveCalls save_calls = kSystemCalls;
 
 PlatformSaveCalls& platform_save_calls() {
   return save_calls;
-}
-
-// Each failing call stands in for its entry of the table once: on the save's
-// own file it puts the system's call back and fails; on any other descriptor
-// it is the system's call.
-
-namespace {
-
-long failing_write(int fd, const void* data, std::size_t n) {
-  if (fd != save_fd()) return kSystemCalls.write(fd, data, n);
-  save_calls.write = kSystemCalls.write;
-  errno = EIO;
-  return -1;
-}
-
-int failing_flush_to_disk(int fd) {
-  if (fd != save_fd()) return kSystemCalls.flush_to_disk(fd);
-  save_calls.flush_to_disk = kSystemCalls.flush_to_disk;
-  errno = EIO;
-  return -1;
-}
-
-// As a network file system's close that could not write back: the descriptor
-// is released, the error reported.
-int failing_close(int fd) {
-  const bool the_save = fd == save_fd();
-  int r = kSystemCalls.close(fd);
-  if (!the_save) return r;
-  save_calls.close = kSystemCalls.close;
-  errno = EIO;
-  return -1;
-}
-
-int failing_rename(const char*, const char*) {
-  save_calls.rename = kSystemCalls.rename;
-  system_refuse_rename();
-  return -1;
-}
-
-int failing_flush_directory(const char*) {
-  save_calls.flush_directory = kSystemCalls.flush_directory;
-  errno = EIO;
-  return -1;
-}
-
-}  // namespace
-
-void platform_inject_failure(PlatformOp op) {
-  switch (op) {
-    case PlatformOp::write:
-      save_calls.write = failing_write;
-      break;
-    case PlatformOp::flush_to_disk:
-      save_calls.flush_to_disk = failing_flush_to_disk;
-      break;
-    case PlatformOp::put_in_place:
-      save_calls.rename = failing_rename;
-      break;
-    case PlatformOp::close:
-      save_calls.close = failing_close;
-      break;
-    case PlatformOp::flush_directory:
-      save_calls.flush_directory = failing_flush_directory;
-      break;
-  }
 }
 
 // --- The bytes the handlers write --------------------------------------------------

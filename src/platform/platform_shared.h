@@ -12,12 +12,15 @@
 
 // --- Given by each platform file -------------------------------------------------
 
-// The system's own calls of a save: the entries of platform_save_calls() at
-// start, as PlatformSaveCalls describes them.
+// The system's own calls of a save and a load: the entries of
+// platform_save_calls() at start, as PlatformSaveCalls describes them.
+int system_open(const char* path, int flags, int mode);
+long system_read(int fd, void* data, std::size_t n);
 long system_write(int fd, const void* data, std::size_t n);
 int system_flush_to_disk(int fd);
 int system_close(int fd);
 int system_rename(const char* from, const char* to);
+int system_exchange(const char* from, const char* to);
 int system_flush_directory(const char* directory);
 void system_random(unsigned char* data, std::size_t n);
 // system_refuse_rename: the error a refused rename reports, as the system
@@ -26,17 +29,23 @@ void system_refuse_rename();
 
 // The steps of the one save in progress, whose names and descriptor the
 // platform file keeps in static storage for its handlers.
-int open_save(const char* path);  // platform_save_start's new file: its descriptor, or -1
-int save_fd();                    // the save's descriptor while it is open, or -1
-bool flush_save(int fd);          // what was written, to disk
-bool close_save(int fd);          // closes it, naming an unnamed file first
-bool put_save_in_place();         // the closed file renamed over the one it replaces
-void remove_save();               // removes the temporary file, if any; nothing in progress then
+// platform_save_start's new file: its descriptor, or -1 with the reason in `why`.
+int open_save(const char* path, PlatformRefusal& why);
+int save_fd();                      // the save's descriptor while it is open, or -1
+const char* save_temporary_name();  // its name (an unnamed file's to come), or null
+bool flush_save(int fd);            // what was written, to disk
+bool close_save(int fd);            // closes it, naming an unnamed file first
+// The closed file renamed over the one it replaces; false when it is not, with
+// `why` not_regular when what was there is not a regular file (none otherwise).
+bool put_save_in_place(PlatformRefusal& why);
+void remove_save();  // removes the temporary file, if any; nothing in progress then
 
 // --- Given by platform_shared.cpp ------------------------------------------------
 
-// The table every call of a save goes through (platform_save_calls()).
+// The table every call of a save or a load goes through (platform_save_calls()).
 extern PlatformSaveCalls save_calls;
+// The system's own entries, as the table starts.
+extern const PlatformSaveCalls kSystemCalls;
 
 // new_temporary_name: a temporary file's name for a save of `target` by
 // process `pid`, its random part from the table, into out[0, size); false

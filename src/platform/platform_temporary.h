@@ -2,7 +2,8 @@
 // The names of a save's temporary files, for both platform files: the name of
 // the file replaced, the process number and 16 random hexadecimal digits,
 // "student.txt.PID.RANDOM.tmp", so that no one can make one beforehand and a
-// save can tell the ones a process that has ended left behind.
+// save can tell this program's temporaries from other files (whether one is
+// left behind, its lock tells on POSIX systems, its process on Windows).
 #pragma once
 
 #include <cstddef>

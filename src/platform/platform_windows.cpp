@@ -18,7 +18,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "platform.h"
@@ -147,11 +149,38 @@ bool temporary_name_for(const char* path, char (&out)[MAX_PATH]) {
   return new_temporary_name(out, sizeof out, path, _getpid());
 }
 
+// Whether the file `name` belongs to the user this process runs as: its owner
+// is the user, or the owner the user's new files get (an administrator's are
+// the Administrators group's).
+bool owned_by_user(const wchar_t* name) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(name, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                            nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+    return false;
+  bool ours = false;
+  HANDLE token = nullptr;
+  if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+    alignas(TOKEN_USER) unsigned char user[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    alignas(TOKEN_OWNER) unsigned char by_default[sizeof(TOKEN_OWNER) + SECURITY_MAX_SID_SIZE];
+    DWORD n = 0;
+    if (GetTokenInformation(token, TokenUser, user, sizeof user, &n))
+      ours = EqualSid(owner, reinterpret_cast<TOKEN_USER*>(user)->User.Sid) != 0;
+    if (!ours && GetTokenInformation(token, TokenOwner, by_default, sizeof by_default, &n))
+      ours = EqualSid(owner, reinterpret_cast<TOKEN_OWNER*>(by_default)->Owner) != 0;
+    CloseHandle(token);
+  }
+  LocalFree(descriptor);
+  return ours;
+}
+
 // Removes, beside `path`, the temporary files of saves of it by processes
 // that no longer exist (killed between naming the new file and the rename):
 // only files of that exact name (the case aside, as the file system ignores
-// it), and only when the system says there is no such process (one it will
-// not open for us still runs).
+// it), only the user's own (see owned_by_user), and only when the system says
+// there is no such process (one it will not open for us still runs). A file
+// that a save still writes cannot be removed anyway: it is open without
+// delete sharing.
 void remove_stale_temporaries(const char* path) {
   wchar_t full[MAX_PATH];
   if (!wide_name(path, full)) return;
@@ -187,7 +216,8 @@ void remove_stale_temporaries(const char* path) {
     if (directory_length + wcslen(found.cFileName) + 1 > MAX_PATH) continue;
     wmemcpy(stale, full, directory_length);
     wmemcpy(stale + directory_length, found.cFileName, wcslen(found.cFileName) + 1);
-    DeleteFileW(stale);
+    // Only the user's own: one of another user's is not for this save to take.
+    if (owned_by_user(stale)) DeleteFileW(stale);
   } while (FindNextFileW(search, &found));
   FindClose(search);
 }
@@ -269,6 +299,32 @@ BOOL WINAPI on_console_event(DWORD /*event*/) {
 
 // --- The system's own calls of a save ------------------------------------------
 
+// A file opened only for reading is shared for reading, writing and deletion
+// (so that another instance's save may replace it meanwhile), binary, and
+// GetLastError tells why it could not be.
+int system_open(const char* path, int flags, int mode) {
+  if ((flags & (_O_WRONLY | _O_RDWR)) != 0) return _open(path, flags, mode);
+  wchar_t name[MAX_PATH];
+  if (!wide_name(path, name)) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  HANDLE h = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    errno = EACCES;
+    return -1;
+  }
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), flags);
+  if (fd < 0) CloseHandle(h);
+  return fd;
+}
+
+long system_read(int fd, void* data, std::size_t n) {
+  return _read(fd, data, static_cast<unsigned>(n < 0x40000000 ? n : 0x40000000));
+}
+
 long system_write(int fd, const void* data, std::size_t n) {
   return _write(fd, data, static_cast<unsigned>(n < 0x40000000 ? n : 0x40000000));
 }
@@ -296,6 +352,12 @@ int system_rename(const char* from, const char* to) {
   if (replace_posix_style(wide_from, wide_to)) return 0;
   return MoveFileExW(wide_from, wide_to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 0
                                                                                              : -1;
+}
+
+// No exchange of names: the check before the save is the one there is.
+int system_exchange(const char*, const char*) {
+  errno = ENOSYS;
+  return -1;
 }
 
 int system_flush_directory(const char*) {
@@ -367,9 +429,9 @@ void platform_interrupted() {
 }
 
 long platform_read(int fd, char* data, std::size_t n) {
-  int r;
+  long r;
   do {
-    r = _read(fd, data, static_cast<unsigned>(n < 0x40000000 ? n : 0x40000000));
+    r = save_calls.read(fd, data, n);
   } while (r < 0 && errno == EINTR);
   return r;
 }
@@ -462,8 +524,10 @@ bool replaceable(const char* path) {
 
 }  // namespace
 
-int open_save(const char* path) {
+int open_save(const char* path, PlatformRefusal& why) {
+  why = PlatformRefusal::not_regular;
   if (!replaceable(path)) return -1;
+  why = PlatformRefusal::not_created;
   remove_stale_temporaries(path);
   // The name holds the process number and 16 random hexadecimal digits, so
   // that no one can make it beforehand; one that exists is never opened:
@@ -471,11 +535,13 @@ int open_save(const char* path) {
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     if (!temporary_name_for(path, temporary_name)) break;
     // Text mode, so every line feed goes to disk as CR LF.
-    int fd = _open(temporary_name, _O_WRONLY | _O_CREAT | _O_EXCL | _O_TEXT | _O_NOINHERIT,
-                   _S_IREAD | _S_IWRITE);
+    int fd =
+        save_calls.open(temporary_name, _O_WRONLY | _O_CREAT | _O_EXCL | _O_TEXT | _O_NOINHERIT,
+                        _S_IREAD | _S_IWRITE);
     if (fd >= 0) {
       // The name fits: the temporary file's is longer.
       std::strcpy(target_name, path);
+      why = PlatformRefusal::none;
       return temporary_fd = fd;
     }
     if (errno != EEXIST) break;
@@ -488,7 +554,7 @@ int save_fd() {
   return temporary_fd;
 }
 
-const char* platform_temporary_name() {
+const char* save_temporary_name() {
   return temporary_name[0] != '\0' ? temporary_name : nullptr;
 }
 
@@ -502,7 +568,8 @@ bool close_save(int fd) {
   return closed;
 }
 
-bool put_save_in_place() {
+bool put_save_in_place(PlatformRefusal& why) {
+  why = PlatformRefusal::none;
   if (temporary_name[0] == '\0') return false;
   wchar_t from[MAX_PATH];
   wchar_t to[MAX_PATH];
@@ -537,22 +604,22 @@ bool platform_close(int fd) {
 // return is white space to the reader, so CR LF and LF files read alike, and a
 // stray Ctrl-Z does not end the file early.
 int platform_open_for_reading(const char* path) {
-  wchar_t name[MAX_PATH];
-  if (!wide_name(path, name)) return -1;
-  HANDLE h = INVALID_HANDLE_VALUE;
+  int fd = -1;
   if (!retried([&] {
-        h = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        return h != INVALID_HANDLE_VALUE;
+        fd = save_calls.open(path, _O_RDONLY | _O_BINARY, 0);
+        return fd >= 0;
       }))
     return -1;
-  if (GetFileType(h) != FILE_TYPE_DISK) {
-    CloseHandle(h);
+  if (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd))) != FILE_TYPE_DISK) {
+    _close(fd);
     return -1;
   }
-  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | _O_BINARY);
-  if (fd < 0) CloseHandle(h);
   return fd;
+}
+
+bool platform_same_file(const char* a, const char* b) {
+  std::error_code error;
+  return std::filesystem::equivalent(std::filesystem::path(a), std::filesystem::path(b), error);
 }
 
 // --- Text encodings --------------------------------------------------------------

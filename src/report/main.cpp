@@ -4,12 +4,10 @@
 // FILE defaults to "student.txt", OUT to "report.html". Exit status 0 on
 // success, 1 on any error, 2 on a usage error; every message goes to standard
 // error, in the encoding the user reads.
-#include <filesystem>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "messages.h"
@@ -62,17 +60,15 @@ int parse(const std::vector<std::string>& args, Arguments& a) {
 // or nothing.
 std::optional<std::string> save_page(const std::string& path, std::string_view page) {
   // Only a regular file is replaced: a device, a FIFO or a directory of that
-  // name (a link to one too) is left alone.
-  std::error_code error;
-  const auto status = std::filesystem::status(path, error);
-  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
-    return not_a_file(path);
+  // name (a link to one too) is left alone, as is a link another user planted.
   // Binary: the same bytes on every system, LF line ends.
   const ScoreFileFault f = save_by_path(path.c_str(), true, [&](Writer& out) {
     out.put(page);
     return true;
   });
-  if (f == ScoreFileFault::not_created) return not_created(path);
+  if (f == ScoreFileFault::not_regular) return not_a_file(path);
+  if (f == ScoreFileFault::not_created || f == ScoreFileFault::not_followed)
+    return not_created(path);
   if (f != ScoreFileFault::none) return not_written(path);
   return std::nullopt;
 }
@@ -80,8 +76,7 @@ std::optional<std::string> save_page(const std::string& path, std::string_view p
 int run(const Arguments& a) {
   const std::string file = a.file.value_or("student.txt");
   // A report written over its own score file would lose the class.
-  std::error_code error;
-  if (std::filesystem::equivalent(file, a.output, error)) {
+  if (platform_same_file(file.c_str(), a.output.c_str())) {
     say(is_the_score_file(a.output));
     return kFailed;
   }
@@ -110,6 +105,9 @@ int run(const Arguments& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything else, so that running out of memory can still be said,
+  // even at start, and needs no exception: nothing is written.
+  end_when_out_of_memory(kCommand);
   PlatformSession session;
   try {
     Arguments a;

@@ -3,6 +3,11 @@
 // every class that saving accepts comes back as it was written.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -22,6 +28,8 @@
 #include "gbk.h"
 #include "lists.h"
 #include "platform.h"
+#include "platform_failures.h"
+#include "platform_shared.h"
 #include "program.h"
 #include "save.h"
 #include "screens.h"
@@ -298,6 +306,41 @@ TEST_F(ScoreFile, AMissingFileKeepsTheClass) {
   EXPECT_EQ(students, 1);
   EXPECT_EQ(courses, 1);
   EXPECT_TRUE(IsChain(old.head, 1));
+}
+
+// A load that the system stops (the open refused, or a read failing after
+// the header or after the first record, as a disk or a network file system
+// fails) is refused as a file that cannot be opened or read: the class in
+// memory stays, and nothing of what was read is kept.
+TEST_F(ScoreFile, ALoadThatFailsPartwayKeepsTheClass) {
+  const std::string header = "3\t1\n";
+  const std::string record = "           7          Al           5           5           5\n";
+  const struct {
+    const char* what;
+    PlatformOp op;
+    std::size_t after;  // bytes read before the read fails
+  } cases[] = {
+      {"the open", PlatformOp::open, 0},
+      {"the first read", PlatformOp::read, 0},
+      {"a read after the header", PlatformOp::read, header.size()},
+      {"a read after the first record", PlatformOp::read, header.size() + record.size()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    put_file(header + record + record + record);
+    TestList old({{9, "Old", {1}, 1}, {8, "Older", {2}, 2}});
+    int students = 2, courses = 1;
+    Console console;
+    platform_inject_failure(c.op, c.after);
+    EXPECT_EQ(ReadfromFile(old.head, &students, &courses), old.head);
+    EXPECT_TRUE(SameBytes(console.output(), gbk(open_failed())));
+    EXPECT_EQ(students, 2);
+    EXPECT_EQ(courses, 1);
+    EXPECT_TRUE(IsChain(old.head, 2));
+    // The failure came, in the load itself.
+    EXPECT_EQ(platform_save_calls().open, kSystemCalls.open);
+    EXPECT_EQ(platform_save_calls().read, kSystemCalls.read);
+  }
 }
 
 // --- Saving --------------------------------------------------------------------
@@ -579,6 +622,10 @@ TEST_F(ScoreFile, ANameTakenBeforehandIsLeftAloneAndAnotherTried) {
   fs::create_symlink("victim.txt", to_victim);
   fs::create_symlink("nowhere.txt", dangling);
   write_file(regular, "someone else's\n");
+  // Held as a save in progress holds its file, so that no sweep removes it.
+  const int held = open(regular.c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
   {
     ScriptedNames names({0xaa, 0xbb, 0xcc, 0xdd});
     Console console;
@@ -603,6 +650,185 @@ TEST_F(ScoreFile, ANameTakenBeforehandIsLeftAloneAndAnotherTried) {
     EXPECT_EQ(platform_temporary_name(), nullptr);
   }
   EXPECT_EQ(entries().size(), 5u);
+  close(held);
+}
+
+// Whether this directory's file system exchanges two names at once, as the
+// save does where it can; the reason otherwise.
+std::optional<std::string> no_exchange_here() {
+#ifdef STUDENT_POSIX_PORTABLE
+  return "built without Linux's own calls: the check at the start of the save is the one there "
+         "is (the manual says so)";
+#else
+  write_file("exchange.a", "a");
+  write_file("exchange.b", "b");
+  const bool exchanged =
+      renameat2(AT_FDCWD, "exchange.a", AT_FDCWD, "exchange.b", RENAME_EXCHANGE) == 0;
+  fs::remove("exchange.a");
+  fs::remove("exchange.b");
+  if (!exchanged)
+    return std::string("this file system exchanges no names: ") + std::strerror(errno);
+  return std::nullopt;
+#endif
+}
+
+// Puts a FIFO at "student.txt" as the save flushes its new file: after the
+// check at the save's start, before the new file takes the name.
+int fifo_then_flush(int fd) {
+  platform_save_calls().flush_to_disk = kSystemCalls.flush_to_disk;
+  fs::remove("student.txt");
+  if (mkfifo("student.txt", 0600) != 0) ADD_FAILURE() << "mkfifo: " << std::strerror(errno);
+  return kSystemCalls.flush_to_disk(fd);
+}
+
+// A FIFO put at the name while the save writes is not replaced by the new
+// file: the save looks at what it exchanged out, puts the FIFO back, and
+// fails as a save that cannot make its file; nothing is left behind.
+TEST_F(ScoreFile, AFifoPutAtTheNameMidSaveIsNotReplaced) {
+  if (auto why = no_exchange_here()) GTEST_SKIP() << *why;
+  TestList list({{101, "Wang", {85.4f, 90, 78}, 253.4f}});
+  put_file("old\n");
+  Console console;
+  platform_save_calls().flush_to_disk = fifo_then_flush;
+  WritetoFile(list.head, 1, 3);
+  EXPECT_EQ(platform_save_calls().flush_to_disk, kSystemCalls.flush_to_disk) << "no flush came";
+  EXPECT_TRUE(SameBytes(console.output(), gbk(not_created())));
+  EXPECT_TRUE(fs::is_fifo("student.txt"));
+  EXPECT_EQ(entries(), std::set<std::string>{"student.txt"});
+  EXPECT_EQ(platform_temporary_name(), nullptr);
+}
+
+// A temporary of this pattern that is another user's is left alone, even by
+// root, even when no process has its number: only the user's own are
+// removed (the one beside it, of root's own and held by no save, is).
+TEST_F(ScoreFile, TheSweepLeavesAnotherUsersTemporaryAlone) {
+  if (geteuid() != 0) GTEST_SKIP() << "files of another user can be made only by root";
+  const std::optional<long> ended = ended_process_number();
+  if (!ended) GTEST_SKIP() << "no process number that has ended";
+  const std::string theirs = "student.txt." + std::to_string(*ended) + ".0123456789abcdef.tmp";
+  const std::string ours = "student.txt." + std::to_string(*ended) + ".fedcba9876543210.tmp";
+  write_file(theirs, "another user's\n");
+  write_file(ours, "left by a save that was killed\n");
+  ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+  put_file("old\n");
+  TestList list({{101, "Wang", {85.4f, 90, 78}, 253.4f}});
+  Console console;
+  WritetoFile(list.head, 1, 3);
+  EXPECT_TRUE(SameBytes(console.output(), gbk(saved())));
+  EXPECT_EQ(read_file(theirs), "another user's\n");
+  EXPECT_EQ(entries(), (std::set<std::string>{"student.txt", theirs}));
+}
+
+// A save in another PID namespace (a container sharing the folder) has a
+// process number that this process cannot see: here one that has ended in
+// this namespace. Its temporary, named and waiting for the rename, survives
+// the sweep of a save made here meanwhile, which the lock decides, not the
+// number; then it is put in place.
+namespace other_namespace {
+
+int ready[2];  // the save there says it waits for the rename
+int go[2];     // and is let go on
+
+int wait_then(const char* from, const char* to, int (*call)(const char*, const char*)) {
+  platform_save_calls().rename = kSystemCalls.rename;
+  platform_save_calls().exchange = kSystemCalls.exchange;
+  char c = 'r';
+  if (write(ready[1], &c, 1) != 1 || read(go[0], &c, 1) != 1) return -1;
+  return call(from, to);
+}
+int rename_later(const char* from, const char* to) {
+  return wait_then(from, to, kSystemCalls.rename);
+}
+int exchange_later(const char* from, const char* to) {
+  return wait_then(from, to, kSystemCalls.exchange);
+}
+
+// Exit statuses of the process that makes the namespace.
+constexpr int kNoNamespace = 3;
+constexpr int kNoNumber = 4;
+
+// In the new namespace: its first process (number 1 there) makes the next
+// number `pid` and saves as that process.
+[[noreturn]] void save_as(pid_t pid, const Student* head) {
+  if (unshare(CLONE_NEWPID) != 0) _exit(kNoNamespace);
+  pid_t first = fork();
+  if (first == 0) {
+    int f = open("/proc/sys/kernel/ns_last_pid", O_WRONLY);
+    std::string last = std::to_string(pid - 1);
+    if (f < 0 || write(f, last.data(), last.size()) != static_cast<long>(last.size()))
+      _exit(kNoNumber);
+    close(f);
+    pid_t saver = fork();
+    if (saver == 0) {
+      if (getpid() != pid) _exit(kNoNumber);
+      platform_save_calls().rename = rename_later;
+      platform_save_calls().exchange = exchange_later;
+      _exit(save_score_file("student.txt", head, 1, 3) == ScoreFileFault::none ? 0 : 1);
+    }
+    int status = 0;
+    _exit(saver > 0 && waitpid(saver, &status, 0) == saver && WIFEXITED(status)
+              ? WEXITSTATUS(status)
+              : 2);
+  }
+  int status = 0;
+  _exit(first > 0 && waitpid(first, &status, 0) == first && WIFEXITED(status) ? WEXITSTATUS(status)
+                                                                              : 2);
+}
+
+}  // namespace other_namespace
+
+TEST_F(ScoreFile, ASaveInAnotherPidNamespaceKeepsItsTemporaryThroughAnotherSweep) {
+  using namespace other_namespace;
+  const std::optional<long> ended = ended_process_number();
+  if (!ended) GTEST_SKIP() << "no process number that has ended";
+  put_file("old\n");
+  TestList theirs({{7, "There", {1, 2, 3}, 6}});
+  TestList ours({{101, "Wang", {85.4f, 90, 78}, 253.4f}});
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(go), 0);
+  pid_t there = fork();
+  if (there == 0) save_as(static_cast<pid_t>(*ended), theirs.head);
+  close(ready[1]);
+  close(go[0]);
+  // It says it waits, or it ends without a save: a guard only a hung child meets.
+  pollfd p{ready[0], POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 60000), 1);
+  char c = 0;
+  const bool waiting = read(ready[0], &c, 1) == 1;
+  if (!waiting) {
+    int status = 0;
+    waitpid(there, &status, 0);
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    close(ready[0]);
+    close(go[1]);
+    if (code == kNoNamespace) GTEST_SKIP() << "no new PID namespace can be made here (unshare)";
+    if (code == kNoNumber)
+      GTEST_SKIP() << "the process number " << *ended << " cannot be had in the new namespace";
+    FAIL() << "the save in the other namespace ended with " << code;
+  }
+  const std::string prefix = "student.txt." + std::to_string(*ended) + ".";
+  auto its_temporary = [&] {
+    for (const std::string& name : entries())
+      if (name.rfind(prefix, 0) == 0) return name;
+    return std::string();
+  };
+  const std::string waiting_file = its_temporary();
+  EXPECT_NE(waiting_file, "") << "its temporary is named by now";
+  {
+    Console console;
+    WritetoFile(ours.head, 1, 3);
+    EXPECT_TRUE(SameBytes(console.output(), gbk(saved())));
+  }
+  EXPECT_EQ(its_temporary(), waiting_file);
+  c = 'g';
+  EXPECT_EQ(write(go[1], &c, 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(there, &status, 0), there);
+  close(ready[0]);
+  close(go[1]);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "its save failed";
+  EXPECT_TRUE(SameBytes(file(), printf_file(theirs.head, 1, 3)));
+  EXPECT_EQ(entries(), std::set<std::string>{"student.txt"});
 }
 
 // --- Round trip ------------------------------------------------------------------

@@ -11,12 +11,16 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-const std::vector<std::string>& command() {
+const std::vector<std::string>& report_command() {
   static const std::vector<std::string> words =
       command_words("STUDENT_REPORT_TEST_PROGRAM", STUDENT_REPORT_PROGRAM);
   return words;
+}
+
+namespace {
+
+const std::vector<std::string>& command() {
+  return report_command();
 }
 
 // `words` run in `dir` in the C.UTF-8 locale, standard error collected.

@@ -17,6 +17,9 @@
 // itself is written with LF on every system).
 bool report_windows_build();
 
+// The words that start the command under test.
+const std::vector<std::string>& report_command();
+
 struct ReportRun {
   std::vector<std::string> args;
   // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored: a write past it fails, as

@@ -25,6 +25,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -110,8 +111,7 @@ struct NobodyCopy {
   std::string program;
   std::string why;
 
-  NobodyCopy() {
-    const std::string original = command().back();
+  explicit NobodyCopy(const std::string& original) {
     std::string pattern = (fs::temp_directory_path() / "student-program-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
       why = "cannot make a directory under " + fs::temp_directory_path().string();
@@ -141,7 +141,7 @@ struct NobodyCopy {
 };
 
 const NobodyCopy& nobody_copy() {
-  static const NobodyCopy copy;
+  static const NobodyCopy copy(command().back());
   return copy;
 }
 
@@ -297,6 +297,11 @@ bool restrict_child(const RunOptions& options) {
     rlimit limit{bytes, bytes};
     if (setrlimit(RLIMIT_AS, &limit) != 0) return false;
 #endif
+  }
+  if (options.address_space_kb) {
+    rlim_t bytes = static_cast<rlim_t>(*options.address_space_kb) << 10;
+    rlimit limit{bytes, bytes};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) return false;
   }
   rlimit no_core{0, 0};
   if (setrlimit(RLIMIT_CORE, &no_core) != 0) return false;
@@ -481,6 +486,16 @@ bool windows_command(const std::vector<std::string>& words) {
 
 bool windows_build() {
   return windows_command(command());
+}
+
+std::optional<std::string> unprivileged_copy(const std::string& program, std::string& why) {
+  if (geteuid() != 0) return program;
+  static std::map<std::string, std::unique_ptr<NobodyCopy>> copies;
+  std::unique_ptr<NobodyCopy>& copy = copies[program];
+  if (!copy) copy = std::make_unique<NobodyCopy>(program);
+  why = copy->why;
+  if (!why.empty()) return std::nullopt;
+  return copy->program;
 }
 
 std::optional<std::string> unprivileged_run_unavailable() {

@@ -73,6 +73,9 @@ struct RunOptions {
   // AddressSanitizer, which reserves far more address space, its
   // hard_rss_limit_mb instead).
   std::optional<long> memory_limit_mb;
+  // RLIMIT_AS exactly, in KiB, for caps finer than a megabyte (not under
+  // AddressSanitizer, whose shadow memory needs far more: a test skips there).
+  std::optional<long> address_space_kb;
   // At most this many open files (RLIMIT_NOFILE), the three standard streams
   // included: the child starts with those alone open.
   std::optional<int> open_files_limit;
@@ -163,6 +166,12 @@ std::optional<long> ended_process_number();
 // program that user 65534 can reach), or nothing when it can. Run as another
 // user, run_in fails the test instead of starting the program.
 std::optional<std::string> unprivileged_run_unavailable();
+
+// unprivileged_copy: for a run of any command with RunOptions::unprivileged
+// (run_child), a copy of the program at `program` that user 65534 can start,
+// made once per test process (the program itself when the tests do not run
+// as root), or nothing, with the reason in `why`.
+std::optional<std::string> unprivileged_copy(const std::string& program, std::string& why);
 
 // Runs the program in `dir` with standard input from a file holding `input`,
 // standard output to a file.

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Choices 12 and 13 as a user meets them: the file saving writes, the screens
 // of both, and that neither a failed save nor a failed load loses anything.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -20,6 +22,7 @@
 #include "gbk.h"
 #include "program.h"
 #include "screens.h"
+#include "sticky.h"
 
 namespace {
 
@@ -543,10 +546,52 @@ TEST(ScoreFile, SavingThroughADanglingLinkChangesNothing) {
   EXPECT_EQ(entries(dir), std::set<std::string>{"student.txt"});
 }
 
+// In a directory that others may write and that has the sticky bit, a link
+// that another user planted as "student.txt" is not followed, as the system
+// itself would not follow it: neither the save nor the load goes through it,
+// and the file it leads to (the user's own, where that other user cannot
+// reach) stays byte for byte. The user's own link, and one of the
+// directory's owner, are followed as ever.
+TEST(ScoreFile, ALinkAnotherUserPlantedWhereOthersMayWriteIsNotFollowed) {
+  SKIP_ON_WINDOWS_BUILD("symbolic links are POSIX files here");
+  if (auto why = sticky_scene_unavailable(STUDENT_PROGRAM)) GTEST_SKIP() << *why;
+  const std::string old_file = gbk(kExampleFile);
+  const struct {
+    const char* whose;
+    uid_t owner;
+    bool followed;
+  } cases[] = {
+      {"another user's", kStickyStranger, false},
+      {"the user's own", kStickyUser, true},
+      {"the directory owner's", 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.whose);
+    StickyScene scene(old_file);
+    scene.plant("student.txt", c.owner);
+    Outcome o = run_in(scene.shared, "1\n1\n1\n7 Al 5\n12\n0\n", as_nobody());
+    EXPECT_TRUE(
+        SameBytes(o.out, gbk(menu() + entry(3) + menu() + (c.followed ? saved() : not_created()) +
+                             menu() + screens::farewell())));
+    EXPECT_EQ(scene.victim_now(), c.followed ? std::string(kSmallFile) : old_file);
+    EXPECT_TRUE(fs::is_symlink(scene.shared.file("student.txt")));
+    EXPECT_EQ(entries(scene.shared), std::set<std::string>{"student.txt"});
+    EXPECT_EQ(entries(scene.home), std::set<std::string>{"marks.txt"});
+  }
+  // The load refuses another user's link as a file it cannot open, and the
+  // class typed in stays.
+  StickyScene scene(old_file);
+  scene.plant("student.txt", kStickyStranger);
+  Outcome o = run_in(scene.shared, "13\n0\n", as_nobody());
+  EXPECT_TRUE(SameBytes(o.out, gbk(menu() + not_opened() + menu() + screens::farewell())));
+  EXPECT_EQ(scene.victim_now(), old_file);
+}
+
 // A process killed between naming its new file and the rename leaves the
-// file behind: the next save beside that file removes it, once the system
-// says no such process exists. A temporary of a process that still runs, and
-// any name not exactly of that pattern, stays.
+// file behind: the next save beside that file removes it, once no save holds
+// it (natively, by its lock; on Windows, by the process that still runs). A
+// temporary of a save under way, and any name not exactly of that pattern,
+// stays.
 TEST(ScoreFile, ASaveRemovesTheTemporariesOfProcessesThatHaveEnded) {
   TempDir dir;
   const std::optional<long> ended = ended_process_number();
@@ -572,6 +617,13 @@ TEST(ScoreFile, ASaveRemovesTheTemporariesOfProcessesThatHaveEnded) {
   write_file(dir.file("student.txt"), gbk(kExampleFile));
   for (const std::string& name : stale) write_file(dir.file(name), "left\n");
   for (const std::string& name : kept) write_file(dir.file(name), "kept\n");
+  // A save under way holds a lock on its file; natively the test holds it.
+  int under_way = -1;
+  if (!windows_build()) {
+    under_way = open(dir.file("student.txt." + alive + random).c_str(), O_RDONLY);
+    ASSERT_GE(under_way, 0);
+    ASSERT_EQ(flock(under_way, LOCK_EX), 0);
+  }
   // Of the pattern and the process ended, but a link: not a file of a save.
   const std::string link = "student.txt." + dead + ".fedcba9876543210.tmp";
   if (!windows_build()) fs::create_symlink("student.txt", dir.file(link));
@@ -587,6 +639,7 @@ TEST(ScoreFile, ASaveRemovesTheTemporariesOfProcessesThatHaveEnded) {
   for (const std::string& name : kept) EXPECT_EQ(read_file(dir.file(name)), "kept\n") << name;
   if (!windows_build()) {
     EXPECT_TRUE(fs::is_symlink(dir.file(link)));
+    close(under_way);
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "lists.h"
 #include "platform.h"
+#include "platform_failures.h"
 #include "program.h"
 #include "student.h"
 
