@@ -35,7 +35,7 @@ TEST(Links, AnotherUsersLinkWhereOthersMayWriteIsNotFollowed) {
       {"export's -o",
        {"export", "-o", "out.csv"},
        "out.csv",
-       "student-csv: out.csv: 无法创建新文件, 原文件没有改变\n"},
+       "student-csv: out.csv: 无法创建新文件，原文件没有改变\n"},
       {"import's input",
        {"import", "--encoding", "utf-8", "-o", "out.txt", "in.csv"},
        "in.csv",
@@ -43,7 +43,7 @@ TEST(Links, AnotherUsersLinkWhereOthersMayWriteIsNotFollowed) {
       {"import's -o",
        {"import", "--encoding", "utf-8", "-o", "student.txt", "in.csv"},
        "student.txt",
-       "student-csv: student.txt: 无法创建新文件, 原文件没有改变\n"},
+       "student-csv: student.txt: 无法创建新文件，原文件没有改变\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

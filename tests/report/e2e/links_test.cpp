@@ -36,7 +36,7 @@ TEST(Links, AnotherUsersLinkWhereOthersMayWriteIsNotFollowed) {
       {"the report",
        {},
        "report.html",
-       "student-report: report.html: 无法创建新文件, 原报告没有改变\n"},
+       "student-report: report.html: 无法创建新文件，原报告没有改变\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
