@@ -13,8 +13,10 @@ namespace {
 constexpr const char* kBandLabels[kBands] = {"&lt;60", "60-69", "70-79", "80-89", "90-99", "100"};
 
 // Black-and-white print tells the courses apart by shade and hatching.
-constexpr const char* kCourseFills[kMaxCourses] = {"#1a1a1a",     "#8c8c8c",     "#ffffff",
-                                                   "url(#hatch)", "url(#cross)", "#d0d0d0"};
+// Two more than six courses need, so that a larger course limit still builds.
+constexpr const char* kCourseFills[] = {"#1a1a1a",     "#8c8c8c", "#ffffff", "url(#hatch)",
+                                        "url(#cross)", "#d0d0d0", "#4d4d4d", "#b0b0b0"};
+static_assert(std::size(kCourseFills) >= kMaxCourses, "a fill for every course a class may have");
 
 constexpr const char kStyle[] = R"(<style>
 @page { size: A4; margin: 14mm 12mm; }
@@ -75,7 +77,7 @@ std::string exact(float v) {
   return std::string(text, r.ptr);
 }
 std::string share(std::size_t count, std::int32_t students) {
-  return fixed(static_cast<double>(count) * 100 / students, 2) + "%";
+  return share_text(static_cast<std::int64_t>(count), students) + "%";
 }
 
 struct Page {
@@ -113,7 +115,7 @@ void bar_chart(Page& p, const CourseSummary& k, std::int32_t students, int cours
     p << "<text x=\"" << middle << "\" y=\"" << kBase + 16
       << "\" text-anchor=\"middle\" font-size=\"12\">" << kBandLabels[b] << "</text>";
     p << "<text x=\"" << middle << "\" y=\"" << kBase + 32
-      << "\" text-anchor=\"middle\" font-size=\"10.5\">" << band_share(k.bands[b], students)
+      << "\" text-anchor=\"middle\" font-size=\"10.5\">" << share_text(k.bands[b], students)
       << "%</text>\n";
   }
   p << "</svg>\n";
@@ -256,7 +258,7 @@ void bands(Page& p, const ClassSummary& c) {
          "\n<tbody>\n";
     for (int b = 0; b < kBands; ++b)
       p << "<tr><td class=\"text\">" << kBandLabels[b] << "</td><td>" << k.bands[b] << "</td><td>"
-        << band_share(k.bands[b], c.students) << "%</td></tr>\n";
+        << share_text(k.bands[b], c.students) << "%</td></tr>\n";
     p << "</tbody>\n</table>\n";
     bar_chart(p, k, c.students, j + 1);
     p << "</div>\n";
