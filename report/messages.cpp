@@ -32,6 +32,22 @@ std::string no_memory() {
   return no_memory(kCommand);
 }
 
+std::string usage_bad_date(std::string_view value) {
+  return prefix(kCommand) + "日期 " + in_quotes(value) + " 不是 年-月-日 (例如 2027-01-02)";
+}
+std::string usage_empty_course(std::string_view value) {
+  return prefix(kCommand) + "课程名称 " + in_quotes(value) + " 中有空的名称";
+}
+std::string usage_course_count(std::size_t given, int needed) {
+  return prefix(kCommand) + "--courses 给出了 " + std::to_string(given) +
+         " 门课程的名称, 成绩文件有 " + std::to_string(needed) + " 门课程";
+}
+std::string repeated_number_message(std::string_view file, std::int32_t num, std::size_t first,
+                                    std::size_t second) {
+  return named(file) + ": 学号 " + std::to_string(num) + " 出现两次(第 " + std::to_string(first) +
+         " 和第 " + std::to_string(second) + " 个学生), 无法对比";
+}
+
 std::string help_text() {
   return "用法: student-report [成绩文件] [-o 输出文件]\n"
          "      student-report --help | --version\n"

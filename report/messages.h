@@ -26,5 +26,15 @@ std::string not_a_file(std::string_view file);
 std::string is_the_score_file(std::string_view file);
 std::string no_memory();
 
+// The usage errors of the report's own options.
+std::string usage_bad_date(std::string_view value);
+std::string usage_empty_course(std::string_view value);
+std::string usage_course_count(std::size_t given, int needed);
+
+// repeated_number_message: a class holding the number `num` in its records
+// `first` and `second` (from 1), which a comparison cannot match.
+std::string repeated_number_message(std::string_view file, std::int32_t num, std::size_t first,
+                                    std::size_t second);
+
 std::string help_text();  // several lines, each with its line end
 std::string version_text();
