@@ -20,11 +20,15 @@ bool same_total(float a, float b) {
   return a == b || (std::isnan(a) && std::isnan(b));
 }
 
+// By selection: the middle element found in place, and for an even count
+// the largest of those below it, without sorting the rest.
 double median_of(std::vector<float>& values) {
-  std::sort(values.begin(), values.end());
   const std::size_t n = values.size();
-  if (n % 2 == 1) return values[n / 2];
-  return (static_cast<double>(values[n / 2 - 1]) + values[n / 2]) / 2;
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(n / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  if (n % 2 == 1) return *middle;
+  const float below = *std::max_element(values.begin(), middle);
+  return (static_cast<double>(below) + *middle) / 2;
 }
 
 }  // namespace
