@@ -8,6 +8,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "gbk.h"
 
@@ -136,6 +137,61 @@ TEST(NameText, AnyBytesComeOutAsSafeTextAndNoneIsDropped) {
       ASSERT_EQ(back_to_gbk(shown), name) << shown;
     }
   }
+}
+
+TEST(DateText, ADayOfTheCalendarAsThePageWritesIt) {
+  const TextCase cases[] = {
+      {"2027-01-02", "2027年1月2日"},
+      {"2027-12-31", "2027年12月31日"},
+      {"2024-02-29", "2024年2月29日"},
+      {"2000-02-29", "2000年2月29日"},
+      {"0001-01-01", "1年1月1日"},
+      {"9999-11-30", "9999年11月30日"},
+      // Anything else is no date.
+      {"2027-02-29", ""},
+      {"1900-02-29", ""},
+      {"2027-04-31", ""},
+      {"2027-13-01", ""},
+      {"2027-00-10", ""},
+      {"2027-01-00", ""},
+      {"0000-01-01", ""},
+      {"2027-1-2", ""},
+      {"2027/01/02", ""},
+      {"20270102", ""},
+      {"2027-01-02 ", ""},
+      {"+027-01-02", ""},
+      {"2027-0a-02", ""},
+      {"", ""},
+  };
+  for (const TextCase& c : cases) EXPECT_EQ(date_text(c.in), c.out) << c.in;
+}
+
+TEST(CourseNames, SplitAtCommasAndEnumerationCommas) {
+  const struct {
+    std::string in;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"语文,数学,英语", {"语文", "数学", "英语"}},
+      {"语文、数学、英语", {"语文", "数学", "英语"}},
+      {"语文,数学、英语", {"语文", "数学", "英语"}},
+      {"Chinese", {"Chinese"}},
+      {" 语文 , 数学", {" 语文 ", " 数学"}},
+      {"语文,,数学", {"语文", "", "数学"}},
+      {"语文,", {"语文", ""}},
+      {"，", {"，"}},  // a full-width comma is part of a name
+  };
+  for (const auto& c : cases) EXPECT_EQ(course_names(c.in), c.names) << c.in;
+}
+
+TEST(ArgumentUtf8, Utf8KeptGbkConverted) {
+  const TextCase cases[] = {
+      {"高一(3)班 期中考试", "高一(3)班 期中考试"},
+      {gbk("高一(3)班 期中考试"), "高一(3)班 期中考试"},
+      {gbk("语文、数学"), "语文、数学"},
+      {"plain", "plain"},
+      {"a\xFF", "a\\xFF"},
+  };
+  for (const TextCase& c : cases) EXPECT_EQ(argument_utf8(c.in), c.out) << c.out;
 }
 
 }  // namespace
