@@ -149,14 +149,15 @@ struct Loaded {
 };
 
 // load: the score file `file` into `out`; false, having said why, when it is
-// refused, or when it holds one number twice.
-bool load(const std::string& file, Loaded& out) {
+// refused, or, for a comparison (`matched`), when it holds one number twice:
+// students are matched by number.
+bool load(const std::string& file, Loaded& out, bool matched) {
   int line = 0;
   if (ScoreFileFault f = load_score_file(file.c_str(), out.c, line); f != ScoreFileFault::none) {
     say(score_file_message(file, f, line));
     return false;
   }
-  if (const std::optional<RepeatedNumber> r = repeated_number(out.c)) {
+  if (const std::optional<RepeatedNumber> r = matched ? repeated_number(out.c) : std::nullopt) {
     say(repeated_number_message(file, r->num, r->first + 1, r->second + 1));
     return false;
   }
@@ -174,8 +175,8 @@ int run(const Arguments& a) {
     }
   }
   Loaded now, then;
-  if (!load(file, now)) return kFailed;
-  if (a.earlier && !load(*a.earlier, then)) return kFailed;
+  if (!load(file, now, a.earlier.has_value())) return kFailed;
+  if (a.earlier && !load(*a.earlier, then, true)) return kFailed;
   const int courses = courses_in_use(now.c.courses);
   if (a.courses && a.courses->size() != static_cast<std::size_t>(courses))
     return usage_error(kCommand, usage_course_count(a.courses->size(), courses));

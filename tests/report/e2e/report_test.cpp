@@ -120,6 +120,112 @@ TEST(ReportCommand, WritesWhereTheOptionsSay) {
   }
 }
 
+// Whether the page's markup is all its own (below).
+::testing::AssertionResult OwnMarkupOnly(const std::string& page);
+
+TEST(ReportCommand, TheReportsOwnOptionsRefuseWhatTheyCannotTake) {
+  const UsageCase cases[] = {
+      {{"--title"}, "student-report: 选项--title缺少参数"},
+      {{"--date"}, "student-report: 选项--date缺少参数"},
+      {{"--date="}, "student-report: 选项--date缺少参数"},
+      {{"--courses"}, "student-report: 选项--courses缺少参数"},
+      {{"--compare"}, "student-report: 选项--compare缺少参数"},
+      {{"--date", "2027-02-29"},
+       "student-report: 日期 \"2027-02-29\" 不是 年-月-日 (例如 2027-01-02)"},
+      {{"--date=2027/01/02"},
+       "student-report: 日期 \"2027/01/02\" 不是 年-月-日 (例如 2027-01-02)"},
+      {{"--date", "1.2.2027"}, "student-report: 日期 \"1.2.2027\" 不是 年-月-日 (例如 2027-01-02)"},
+      {{"--courses", "语文,,数学"}, "student-report: 课程名称 \"语文,,数学\" 中有空的名称"},
+      // The class has three courses.
+      {{"--courses", "语文,数学"},
+       "student-report: --courses 给出了 2 门课程的名称, 成绩文件有 3 门课程"},
+      {{"--courses=语文、数学、英语、物理"},
+       "student-report: --courses 给出了 4 门课程的名称, 成绩文件有 3 门课程"},
+      {{"--slip"}, "student-report: 未知的选项: \"--slip\""},
+  };
+  for (const UsageCase& c : cases) {
+    TempDir dir;
+    write_file(dir.file("student.txt"), kClass);
+    ReportOutcome o = run_report(dir, c.args);
+    EXPECT_EQ(o.status, 2) << c.message;
+    EXPECT_EQ(o.err, report_message(c.message + "\n用法见 student-report --help\n"));
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{"student.txt"}) << c.message;
+  }
+}
+
+TEST(ReportCommand, TitleDateAndCoursesReachThePage) {
+  TempDir dir;
+  write_file(dir.file("student.txt"), kClass);
+  ReportOutcome o = run_report(
+      dir, {"--title", "高一(3)班 期中考试", "--date=2027-01-02", "--courses", "语文,数学、英语"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::string page = read_file(dir.file("report.html"));
+  EXPECT_NE(page.find("<h1>高一(3)班 期中考试</h1>\n<p class=\"meta\">日期: 2027年1月2日</p>"),
+            std::string::npos);
+  EXPECT_NE(
+      section(page, "transcript").find("<th>语文</th><th>数学</th><th>英语</th><th>总分</th>"),
+      std::string::npos);
+  EXPECT_TRUE(OwnMarkupOnly(page));
+}
+
+TEST(ReportCommand, ComparedWithAnEarlierExam) {
+  TempDir dir;
+  write_file(dir.file("student.txt"), kClass);
+  write_file(dir.file("earlier.txt"), gbk("2\t3\n"
+                                          " 101 王小明 50 50 50 0 0\n"
+                                          " 104 赵六 90 90 90 0 0\n"));
+  ReportOutcome o = run_report(dir, {"--compare", "earlier.txt", "--date", "2027-01-02"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::string compared = section(read_file(dir.file("report.html")), "compare");
+  EXPECT_NE(compared.find("<tr><td>101</td><td class=\"text\">王小明</td><td>150</td><td>2</td>"
+                          "<td>254</td><td>2</td><td>持平</td></tr>"),
+            std::string::npos)
+      << compared;
+  EXPECT_NE(compared.find("<p>本次新有: 103 张三、102 Li。</p>"), std::string::npos);
+  EXPECT_NE(compared.find("<p>本次没有: 104 赵六。</p>"), std::string::npos);
+}
+
+TEST(ReportCommand, ANumberTwiceInEitherExamIsRefused) {
+  const std::string twice = "3\t1\n 7 a 50 0 0\n 8 b 60 0 0\n 7 c 70 0 0\n";
+  const struct {
+    std::string now, then;
+    std::string message;
+  } cases[] = {
+      {twice, kClass, "student-report: student.txt: 学号 7 出现两次(第 1 和第 3 个学生), 无法对比"},
+      {kClass, twice, "student-report: earlier.txt: 学号 7 出现两次(第 1 和第 3 个学生), 无法对比"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    write_file(dir.file("student.txt"), c.now);
+    write_file(dir.file("earlier.txt"), c.then);
+    ReportOutcome o = run_report(dir, {"--compare", "earlier.txt"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, report_message(c.message + "\n"));
+    EXPECT_FALSE(fs::exists(dir.file("report.html")));
+  }
+  // Without a comparison, a number twice is the class as the program keeps it.
+  TempDir dir;
+  write_file(dir.file("student.txt"), twice);
+  EXPECT_EQ(run_report(dir, {}).status, 0);
+}
+
+TEST(ReportCommand, AnEarlierExamRefusedOrTheReportItselfSaysSo) {
+  TempDir dir;
+  write_file(dir.file("student.txt"), kClass);
+  ReportOutcome o = run_report(dir, {"--compare", "missing.txt"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, report_message("student-report: missing.txt: 无法打开\n"));
+  o = run_report(dir, {"--compare", "earlier.html", "-o", "earlier.html"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(names_in(dir), std::vector<std::string>{"student.txt"});
+  write_file(dir.file("earlier.txt"), kClass);
+  o = run_report(dir, {"--compare", "earlier.txt", "-o", "earlier.txt"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, report_message("student-report: earlier.txt: 是成绩文件本身, 没有写入报告\n"));
+  EXPECT_EQ(read_file(dir.file("earlier.txt")), kClass);
+}
+
 // --- Score files refused --------------------------------------------------------
 
 TEST(ReportCommand, RefusedScoreFileSaysWhereAndWritesNothing) {
