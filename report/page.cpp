@@ -48,7 +48,7 @@ svg { display: block; max-width: 100%; height: auto; }
 svg text { font-family: inherit; fill: #000; }
 table.transcript { width: 100%; }
 table.transcript td, table.transcript th { padding: 1pt 4pt; }
-.slip { border-top: 1pt dashed #000; padding: 5pt 0 4pt; }
+.slip { border-top: 1pt dashed #000; padding: 5pt 0 4pt; break-inside: avoid; page-break-inside: avoid; }
 .slip:last-child { border-bottom: 1pt dashed #000; }
 table.slip { width: 100%; margin: 0; }
 tr.average td { font-size: 9pt; }
@@ -351,7 +351,7 @@ std::string change_text(long long change) {
 // the diagonal of equal totals drawn; the axes run from 0 (or the lowest
 // total) to the most the courses allow (or the highest total).
 void scatter(Page& p, const Comparison& m, int courses) {
-  constexpr int kWidth = 460, kHeight = 440, kLeft = 56, kRight = 440, kTop = 16, kBottom = 386;
+  constexpr int kWidth = 470, kHeight = 440, kLeft = 66, kRight = 450, kTop = 16, kBottom = 386;
   double low = 0, high = 100.0 * std::max(1, courses);
   std::size_t shown = 0;
   for (const RankChange& r : m.both) {

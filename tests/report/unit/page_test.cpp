@@ -270,8 +270,8 @@ TEST(Page, TheComparisonShowsEachChangeTheListsAndTheScatter) {
   EXPECT_EQ(count_of(chart, "<circle "), 3u);
   EXPECT_NE(chart.find("上次考试的总分"), std::string::npos);
   EXPECT_NE(chart.find("本次考试的总分"), std::string::npos);
-  // d at (60, 95): x 56 + 60/100 * 384, y 386 - 95/100 * 370.
-  EXPECT_NE(chart.find("<circle cx=\"286.4\" cy=\"34.5\""), std::string::npos) << chart;
+  // d at (60, 95): x 66 + 60/100 * 384, y 386 - 95/100 * 370.
+  EXPECT_NE(chart.find("<circle cx=\"296.4\" cy=\"34.5\""), std::string::npos) << chart;
 }
 
 }  // namespace
