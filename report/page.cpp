@@ -48,6 +48,7 @@ svg { display: block; max-width: 100%; height: auto; }
 svg text { font-family: inherit; fill: #000; }
 table.transcript { width: 100%; }
 table.transcript td, table.transcript th { padding: 1pt 4pt; }
+#compare, #slips { break-before: page; page-break-before: always; }
 .slip { border-top: 1pt dashed #000; padding: 5pt 0 4pt; break-inside: avoid; page-break-inside: avoid; }
 .slip:last-child { border-bottom: 1pt dashed #000; }
 table.slip { width: 100%; margin: 0; }
