@@ -45,7 +45,8 @@ TEST(ReportCommand, HelpListsEveryOptionAndTheManual) {
     const std::string help = o.out;
     EXPECT_EQ(help.rfind(report_message("用法: student-report [成绩文件] [-o 输出文件]\n"), 0), 0u)
         << help;
-    for (const char* word : {"-o, --output", "-h, --help", "--version"})
+    for (const char* word : {"-o, --output", "--title", "--date", "--courses", "--compare",
+                             "--slips", "-h, --help", "--version"})
       EXPECT_NE(help.find(word), std::string::npos) << word;
     const std::string manual = report_message("详细说明见手册: man student-report\n");
     ASSERT_GE(help.size(), manual.size());
