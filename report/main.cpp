@@ -5,6 +5,7 @@
 // FILE defaults to "student.txt", OUT to "report.html", the date to today.
 // Exit status 0 on success, 1 on any error, 2 on a usage error; every message
 // goes to standard error, in the encoding the user reads.
+#include <climits>
 #include <ctime>
 #include <filesystem>
 #include <new>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "compare.h"
+#include "convert.h"
+#include "csv/messages.h"
 #include "messages.h"
 #include "page.h"
 #include "platform.h"
@@ -68,7 +71,7 @@ int parse(const std::vector<std::string>& args, Arguments& a) {
     std::string value;
     bool missing = false;
     if (!options || arg == "-" || arg.empty() || arg[0] != '-') {
-      if (a.file) return usage_error(kCommand, usage_extra_argument(kCommand, arg));
+      if (a.file) return usage_error(kReport, usage_extra_argument(kReport, arg));
       a.file = arg;
     } else if (arg == "--") {
       options = false;
@@ -79,32 +82,32 @@ int parse(const std::vector<std::string>& args, Arguments& a) {
     } else if (arg == "--slips") {
       a.slips = true;
     } else if (arg == "-o" || arg == "--output") {
-      if (i + 1 == args.size()) return usage_error(kCommand, usage_missing_value(kCommand, arg));
+      if (i + 1 == args.size()) return usage_error(kReport, usage_missing_value(kReport, arg));
       a.output = args[++i];
     } else if (arg.rfind("--output=", 0) == 0) {
       a.output = arg.substr(9);
     } else if (option_value(args, i, "--title", value, missing)) {
-      if (missing) return usage_error(kCommand, usage_missing_value(kCommand, "--title"));
+      if (missing) return usage_error(kReport, usage_missing_value(kReport, "--title"));
       a.title = argument_utf8(value);
     } else if (option_value(args, i, "--date", value, missing)) {
-      if (missing) return usage_error(kCommand, usage_missing_value(kCommand, "--date"));
+      if (missing) return usage_error(kReport, usage_missing_value(kReport, "--date"));
       a.date = date_text(value);
-      if (a.date->empty()) return usage_error(kCommand, usage_bad_date(value));
+      if (a.date->empty()) return usage_error(kReport, usage_bad_date(value));
     } else if (option_value(args, i, "--courses", value, missing)) {
-      if (missing) return usage_error(kCommand, usage_missing_value(kCommand, "--courses"));
+      if (missing) return usage_error(kReport, usage_missing_value(kReport, "--courses"));
       a.courses = course_names(argument_utf8(value));
       for (const std::string& name : *a.courses)
-        if (name.empty()) return usage_error(kCommand, usage_empty_course(value));
+        if (name.empty()) return usage_error(kReport, usage_empty_course(value));
     } else if (option_value(args, i, "--compare", value, missing)) {
-      if (missing) return usage_error(kCommand, usage_missing_value(kCommand, "--compare"));
+      if (missing) return usage_error(kReport, usage_missing_value(kReport, "--compare"));
       a.earlier = value;
     } else if (arg.rfind("-o", 0) == 0) {
       a.output = arg.substr(2);
     } else {
-      return usage_error(kCommand, usage_unknown_option(kCommand, arg));
+      return usage_error(kReport, usage_unknown_option(kReport, arg));
     }
   }
-  if (a.output.empty()) return usage_error(kCommand, usage_missing_value(kCommand, "-o"));
+  if (a.output.empty()) return usage_error(kReport, usage_missing_value(kReport, "-o"));
   return 0;
 }
 
@@ -139,23 +142,93 @@ std::optional<std::string> save_page(const std::string& path, const Write& write
   return std::nullopt;
 }
 
-// A loaded class that releases its records.
+// A loaded class: from a score file, a list it releases; from a CSV file,
+// the import's records, which release themselves.
 struct Loaded {
   ScoreFileClass c;
+  Imported imported;
+  bool from_score_file = false;
   Loaded() = default;
   Loaded(const Loaded&) = delete;
   Loaded& operator=(const Loaded&) = delete;
-  ~Loaded() { Freelist(c.head); }
+  ~Loaded() {
+    if (from_score_file) Freelist(c.head);
+  }
 };
 
-// load: the score file `file` into `out`; false, having said why, when it is
-// refused, or, for a comparison (`matched`), when it holds one number twice:
-// students are matched by number.
-bool load(const std::string& file, Loaded& out, bool matched) {
-  int line = 0;
-  if (ScoreFileFault f = load_score_file(file.c_str(), out.c, line); f != ScoreFileFault::none) {
-    say(score_file_message(file, f, line));
+// A CSV file read from its first byte for each pass of the import.
+class CsvFile : public CsvInput {
+ public:
+  explicit CsvFile(const std::string& path) : path_(path) {}
+  CsvFile(const CsvFile&) = delete;
+  CsvFile& operator=(const CsvFile&) = delete;
+  ~CsvFile() override { close(); }
+  bool open() {
+    fd_ = platform_open_for_reading(path_.c_str());
+    return fd_ >= 0;
+  }
+  long read(char* data, std::size_t n) override {
+    return fd_ < 0 ? -1 : platform_read(fd_, data, n);
+  }
+  bool restart() override {
+    close();
+    return open();
+  }
+
+ private:
+  void close() {
+    if (fd_ >= 0) platform_close(fd_);
+    fd_ = -1;
+  }
+  const std::string& path_;
+  int fd_ = -1;
+};
+
+// Whether `file` is to be read as CSV: its name ends in ".csv", in any case.
+bool is_csv(const std::string& file) {
+  if (file.size() < 4) return false;
+  std::string end = file.substr(file.size() - 4);
+  for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return end == ".csv";
+}
+
+// import: the CSV file `file` into `out` as student-csv's import reads it,
+// with its refusals; false, having said why, when it is refused.
+bool import(const std::string& file, Loaded& out) {
+  CsvFile in(file);
+  const bool opened = in.open();
+  std::optional<Problem> p;
+  if (opened) p = import_csv(in, std::nullopt, out.imported);
+  if (!opened || (p && p->fault == Fault::not_read)) {
+    say(report_file_message(file, ScoreFileFault::not_opened, 0));
     return false;
+  }
+  if (p) {
+    say(describe(spelled(file), *p));
+    return false;
+  }
+  // A class's count is a 32-bit number.
+  if (out.imported.records.size() > static_cast<std::size_t>(INT32_MAX)) throw std::bad_alloc();
+  out.c.head = out.imported.records.head();
+  out.c.students = static_cast<std::int32_t>(out.imported.records.size());
+  out.c.courses = out.imported.courses;
+  return true;
+}
+
+// load: the score file (or CSV file) `file` into `out`; false, having said
+// why, when it is refused, or, for a comparison (`matched`), when it holds one
+// number twice: students are matched by number.
+bool load(const std::string& file, Loaded& out, bool matched) {
+  if (is_csv(file)) {
+    if (!import(file, out)) return false;
+  } else {
+    int line = 0;
+    ScoreFileFault f = load_score_file(file.c_str(), out.c, line);
+    if (f != ScoreFileFault::none) {
+      say(report_file_message(file, f, line));
+      return false;
+    }
+    out.from_score_file = true;
   }
   if (const std::optional<RepeatedNumber> r = matched ? repeated_number(out.c) : std::nullopt) {
     say(repeated_number_message(file, r->num, r->first + 1, r->second + 1));
@@ -179,7 +252,7 @@ int run(const Arguments& a) {
   if (a.earlier && !load(*a.earlier, then, true)) return kFailed;
   const int courses = courses_in_use(now.c.courses);
   if (a.courses && a.courses->size() != static_cast<std::size_t>(courses))
-    return usage_error(kCommand, usage_course_count(a.courses->size(), courses));
+    return usage_error(kReport, usage_course_count(a.courses->size(), courses));
   PageOptions options;
   options.title = a.title;
   options.date = a.date.value_or("");
@@ -215,8 +288,8 @@ int main(int argc, char** argv) {
     Arguments a;
     if (int status = parse({argv + (argc > 0 ? 1 : 0), argv + argc}, a)) return status;
     if (!a.date) a.date = today();
-    if (a.help) return write_all(1, in_message_encoding(help_text())) ? 0 : kFailed;
-    if (a.version) return write_all(1, version_text()) ? 0 : kFailed;
+    if (a.help) return write_all(1, in_message_encoding(report_help_text())) ? 0 : kFailed;
+    if (a.version) return write_all(1, report_version_text()) ? 0 : kFailed;
     return run(a);
   } catch (const std::bad_alloc&) {
     say(no_memory());

@@ -7,13 +7,13 @@ namespace {
 
 // A file name in a message, after the command's name.
 std::string named(std::string_view file) {
-  return prefix(kCommand) + spelled(file);
+  return prefix(kReport) + spelled(file);
 }
 
 }  // namespace
 
-std::string score_file_message(std::string_view file, ScoreFileFault fault, int line) {
-  return score_file_text(kCommand, spelled(file), fault, line);
+std::string report_file_message(std::string_view file, ScoreFileFault fault, int line) {
+  return score_file_text(kReport, spelled(file), fault, line);
 }
 
 std::string not_created(std::string_view file) {
@@ -29,17 +29,17 @@ std::string is_the_score_file(std::string_view file) {
   return named(file) + ": 是成绩文件本身, 没有写入报告";
 }
 std::string no_memory() {
-  return no_memory(kCommand);
+  return no_memory(kReport);
 }
 
 std::string usage_bad_date(std::string_view value) {
-  return prefix(kCommand) + "日期 " + in_quotes(value) + " 不是 年-月-日 (例如 2027-01-02)";
+  return prefix(kReport) + "日期 " + in_quotes(value) + " 不是 年-月-日 (例如 2027-01-02)";
 }
 std::string usage_empty_course(std::string_view value) {
-  return prefix(kCommand) + "课程名称 " + in_quotes(value) + " 中有空的名称";
+  return prefix(kReport) + "课程名称 " + in_quotes(value) + " 中有空的名称";
 }
 std::string usage_course_count(std::size_t given, int needed) {
-  return prefix(kCommand) + "--courses 给出了 " + std::to_string(given) +
+  return prefix(kReport) + "--courses 给出了 " + std::to_string(given) +
          " 门课程的名称, 成绩文件有 " + std::to_string(needed) + " 门课程";
 }
 std::string repeated_number_message(std::string_view file, std::int32_t num, std::size_t first,
@@ -48,7 +48,7 @@ std::string repeated_number_message(std::string_view file, std::int32_t num, std
          " 和第 " + std::to_string(second) + " 个学生), 无法对比";
 }
 
-std::string help_text() {
+std::string report_help_text() {
   return "用法: student-report [成绩文件] [-o 输出文件]\n"
          "      student-report --help | --version\n"
          "\n"
@@ -69,7 +69,7 @@ std::string help_text() {
          "详细说明见手册: man student-report\n";
 }
 
-std::string version_text() {
+std::string report_version_text() {
   return std::string("student-report ") + STUDENT_VERSION +
          "\n"
          "Copyright (c) 2026 The student developers\n"

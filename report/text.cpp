@@ -41,7 +41,7 @@ std::size_t utf8_length(std::string_view b) {
   return n;
 }
 
-bool valid_utf8(std::string_view bytes) {
+bool well_formed_utf8(std::string_view bytes) {
   while (!bytes.empty()) {
     std::size_t n = utf8_length(bytes);
     if (n == 0) return false;
@@ -109,7 +109,7 @@ std::string name_text(std::string_view gbk) {
 }
 
 std::string argument_utf8(std::string_view bytes) {
-  return valid_utf8(bytes) ? std::string(bytes) : gbk_text(bytes);
+  return well_formed_utf8(bytes) ? std::string(bytes) : gbk_text(bytes);
 }
 
 std::vector<std::string> course_names(std::string_view utf8) {

@@ -37,9 +37,9 @@ std::string date_text(std::string_view iso);
 // kept, every other byte written \xNN, then escaped as html_escaped does.
 std::string path_text(std::string_view bytes);
 
-// valid_utf8: whether `bytes` is well-formed UTF-8 (no overlong form, no
+// well_formed_utf8: whether `bytes` is well-formed UTF-8 (no overlong form, no
 // surrogate, nothing above U+10FFFF).
-bool valid_utf8(std::string_view bytes);
+bool well_formed_utf8(std::string_view bytes);
 
 // utf8_length: the length of the well-formed UTF-8 sequence at the front of
 // `bytes`, or 0 when there is none.

@@ -7,6 +7,7 @@
 #include <iconv.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -228,6 +229,95 @@ TEST(ReportCommand, AnEarlierExamRefusedOrTheReportItselfSaysSo) {
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err, report_message("student-report: earlier.txt: 是成绩文件本身, 没有写入报告\n"));
   EXPECT_EQ(read_file(dir.file("earlier.txt")), kClass);
+}
+
+// --- A CSV file, read as student-csv imports it ------------------------------------
+
+// student-csv import of `csv` (UTF-8 or GBK bytes) in `dir`: its standard
+// error, and the score file it wrote as "student.txt" there.
+std::string csv_import(const TempDir& dir, const std::string& csv, int& status) {
+  write_file(dir.file("class.csv"), csv);
+  std::string err;
+  status = -1;
+  // The native build: only its score file and its messages are wanted.
+  Outcome o =
+      run_child(dir, Child{{STUDENT_CSV_COMMAND, "import", "class.csv", "-o", "student.txt"},
+                           "",
+                           {"LC_ALL=C.UTF-8"},
+                           true});
+  status = o.status;
+  return o.err;
+}
+
+TEST(ReportCsv, APageOfACsvFileIsThePageOfTheScoreFileItsImportWrites) {
+  const std::string heading = "学号,姓名,语文,数学,英语,总分\r\n";
+  const std::string rows =
+      "101,王小明,86,90,78,1\r\n102,Li,55,73,99,\r\n103,张三,95,88,91,274\r\n"
+      "104,欧阳,nan,60,60,0\r\n";
+  for (const std::string& csv : {std::string("\xEF\xBB\xBF") + heading + rows, gbk(heading + rows),
+                                 std::string("101,王小明,86,90,78\n102,Li,55,73,99\n")}) {
+    TempDir dir;
+    int status = -1;
+    ASSERT_EQ(csv_import(dir, csv, status), "");
+    ASSERT_EQ(status, 0);
+    ReportOutcome from_csv = run_report(dir, {"class.csv", "--date", "2027-01-02", "-o", "a.html"});
+    ReportOutcome from_file =
+        run_report(dir, {"student.txt", "--date", "2027-01-02", "-o", "b.html"});
+    ASSERT_EQ(from_csv.status, 0) << from_csv.err;
+    ASSERT_EQ(from_file.status, 0) << from_file.err;
+    EXPECT_EQ(from_csv.err, "");
+    std::string a = read_file(dir.file("a.html"));
+    const std::string b = read_file(dir.file("b.html"));
+    const std::string name = "<span class=\"raw\">class.csv</span>";
+    ASSERT_NE(a.find(name), std::string::npos);
+    a.replace(a.find(name), name.size(), "<span class=\"raw\">student.txt</span>");
+    // Whole scores: the score file keeps a score as its nearest whole number.
+    const auto differ = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    EXPECT_TRUE(a == b) << "from byte " << differ.first - a.begin() << ": "
+                        << a.substr(static_cast<std::size_t>(differ.first - a.begin()), 80);
+  }
+}
+
+TEST(ReportCsv, RefusedWithStudentCsvsOwnMessages) {
+  const std::string refused[] = {
+      "学号,姓名,语文\n1,王,eighty\n",
+      "学号,姓名,语文\n1,王 小,80\n",
+      "学号,姓名,语文\n1,王,80\n2,李,70,60\n",
+      "1,\"王,80\n",
+      "\xEF\xBB\xBF学号,姓名\n",
+      std::string("\xEF\xBB\xBF") + "1,\xFF,80\n",
+      "1,ABCDEFGHIJKL,80\n",
+  };
+  for (const std::string& csv : refused) {
+    SCOPED_TRACE(csv);
+    TempDir dir;
+    int status = -1;
+    const std::string said = csv_import(dir, csv, status);
+    ASSERT_EQ(status, 1);
+    ASSERT_NE(said, "");
+    ReportOutcome o = run_report(dir, {"class.csv"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, report_message(said));
+    EXPECT_FALSE(fs::exists(dir.file("report.html")));
+  }
+  TempDir dir;
+  ReportOutcome o = run_report(dir, {"missing.CSV"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, report_message("student-report: missing.CSV: 无法打开\n"));
+}
+
+TEST(ReportCsv, AnEarlierExamAsACsvFile) {
+  TempDir dir;
+  write_file(dir.file("student.txt"), kClass);
+  write_file(dir.file("earlier.CSV"), "学号,姓名,a,b,c\n101,王小明,50,50,50\n104,赵六,90,90,90\n");
+  ReportOutcome o = run_report(dir, {"--compare", "earlier.CSV", "--date", "2027-01-02"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::string compared = section(read_file(dir.file("report.html")), "compare");
+  EXPECT_NE(compared.find("<tr><td>101</td><td class=\"text\">王小明</td><td>150</td><td>2</td>"
+                          "<td>254</td><td>2</td><td>持平</td></tr>"),
+            std::string::npos)
+      << compared;
+  EXPECT_NE(compared.find("<p>本次没有: 104 赵六。</p>"), std::string::npos);
 }
 
 // --- Score files refused --------------------------------------------------------

@@ -44,7 +44,7 @@ TEST(NameText, GbkConvertedOtherBytesSpelledOut) {
   for (const TextCase& c : cases) {
     std::string got = name_text(c.in);
     EXPECT_EQ(got, c.out);
-    EXPECT_TRUE(valid_utf8(got)) << got;
+    EXPECT_TRUE(well_formed_utf8(got)) << got;
   }
 }
 
@@ -77,7 +77,7 @@ TEST(ValidUtf8, RefusesWhatIsNotWellFormed) {
       {"\x80", false},
       {"a\xFF", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(valid_utf8(c.bytes), c.valid) << c.bytes;
+  for (const auto& c : cases) EXPECT_EQ(well_formed_utf8(c.bytes), c.valid) << c.bytes;
 }
 
 }  // namespace
@@ -126,7 +126,7 @@ TEST(NameText, AnyBytesComeOutAsSafeTextAndNoneIsDropped) {
       c = static_cast<char>(kind == 0 ? rng() % 0x80 : 0x80 + rng() % 0x80);
     }
     const std::string shown = name_text(name);
-    ASSERT_TRUE(valid_utf8(shown)) << shown;
+    ASSERT_TRUE(well_formed_utf8(shown)) << shown;
     for (char c : shown) {
       const auto u = static_cast<unsigned char>(c);
       ASSERT_TRUE(c != '<' && c != '>' && c != '"' && c != '\'' && u >= 0x20 && u != 0x7F)
