@@ -14,6 +14,7 @@
 // The companion commands link the core alone.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -41,6 +42,25 @@ bool courses_fit(int courses);
 // courses_in_use: how many elements of `score` a course count puts in use:
 // never more than the record holds, none for a count of 0 or less.
 int courses_in_use(int courses);
+
+// student_total: a student's total as choice 3 works it out: the scores in
+// use added in course order, in single precision.
+float student_total(const Student& s, int courses);
+
+// course_totals: each course's total over the list, its scores added in list
+// order in single precision; the elements past the courses in use are 0.
+std::array<float, kMaxCourses> course_totals(const Student* head, int courses);
+
+// The score bands of the statistics: <60, 60-69, 70-79, 80-89, 90-99, 100.
+inline constexpr int kBands = 6;
+
+// band_of: the first band whose limit (60, 70, 80, 90, 100) the score is
+// below, else the last; nan, below no limit, falls in the last.
+int band_of(float score);
+
+// band_share: a band's share of the class in percent, count * 100 /
+// students in double precision, as the statistics show it with two decimals.
+double band_share(std::int64_t count, std::int32_t students);
 
 // name_fits: whether `name` can be a record's name: at most kNameSize - 1
 // bytes, and no zero byte, which would cut it short, even to nothing. A word

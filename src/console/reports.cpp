@@ -4,6 +4,7 @@
 // Scores, totals and averages are single precision: every sum and every
 // division below is done in float, and a value becomes a double only when it
 // is shown.
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -121,13 +122,12 @@ void Searchingname(Student* head, int, int courses) {
 void avgtotalofstd(Student* head, int students, int courses) {
   if (head == nullptr) return;
   separator();
-  // One walk for all courses; each total is still added up in list order.
-  float totals[kMaxCourses] = {};
+  const std::array<float, kMaxCourses> totals = course_totals(head, courses);
   const int m = courses_in_use(courses);
-  for (const Student* s = head; s != nullptr; s = s->next)
-    for (int j = 0; j < m; ++j) totals[j] += s->score[j];
-  for (int c = 1; c <= m; ++c)
-    total_line("course", c, totals[c - 1], totals[c - 1] / static_cast<float>(students));
+  for (int c = 1; c <= m; ++c) {
+    const float total = totals[static_cast<std::size_t>(c - 1)];
+    total_line("course", c, total, total / static_cast<float>(students));
+  }
   separator();
 }
 
@@ -137,39 +137,26 @@ void avgtotalofcse(Student* head, int students, int courses) {
   if (head == nullptr) return;
   line("\n\n");
   separator();
-  const int used = courses_in_use(courses);
   Student* s = head;
   for (int p = 1; p <= students && s != nullptr; ++p, s = s->next) {
-    s->sum = 0;
-    for (int j = 0; j < used; ++j) s->sum += s->score[j];
+    s->sum = student_total(*s, courses);
     s->aver = s->sum / static_cast<float>(courses);
     total_line("student", p, s->sum, s->aver);
   }
   separator();
 }
 
-// Datasanalysis: a score belongs to the first band whose limit it is below,
-// else to the last; each band's share is its count over the student count.
-// An empty list shows nothing: there is no class to share out.
+// Datasanalysis: per course, how many scores fall in each band, and the
+// band's share of the student count. An empty list shows nothing: there is
+// no class to share out.
 void Datasanalysis(Student* head, int students, int courses) {
   if (head == nullptr) return;
-  constexpr float kLimits[] = {60, 70, 80, 90, 100};
-  constexpr std::string_view kLabels[] = {"<60", "60-69", "70-79", "80-89", "90-99", "100"};
-  constexpr int kBands = 6;
+  constexpr std::string_view kLabels[kBands] = {"<60", "60-69", "70-79", "80-89", "90-99", "100"};
   const int m = courses_in_use(courses);
   // One walk for all courses: every band of every course counted at once.
   std::int32_t counts[kMaxCourses][kBands] = {};
-  for (const Student* s = head; s != nullptr; s = s->next) {
-    for (int j = 0; j < m; ++j) {
-      // The limits rise, so the band is how many of them the score is not
-      // below. "Not below" rather than "at least", so that a score no limit
-      // compares with (a nan from the score file) falls in the last band too.
-      const float v = s->score[j];
-      int band = 0;
-      for (float limit : kLimits) band += !(v < limit);
-      ++counts[j][band];
-    }
-  }
+  for (const Student* s = head; s != nullptr; s = s->next)
+    for (int j = 0; j < m; ++j) ++counts[j][band_of(s->score[j])];
   Writer& w = screen();
   for (int c = 1; c <= m; ++c) {
     line("\n\n");
@@ -183,7 +170,7 @@ void Datasanalysis(Student* head, int students, int courses) {
       w.put('\t');
       w.put_int(counts[c - 1][band]);
       w.put('\t');
-      w.put_fixed(static_cast<double>(counts[c - 1][band]) * 100 / students, 2);
+      w.put_fixed(band_share(counts[c - 1][band], students), 2);
       w.put("%\n");
     }
     separator();

@@ -14,6 +14,36 @@ int courses_in_use(int courses) {
   return std::clamp(courses, 0, kMaxCourses);
 }
 
+float student_total(const Student& s, int courses) {
+  float sum = 0;
+  const int used = courses_in_use(courses);
+  for (int j = 0; j < used; ++j) sum += s.score[j];
+  return sum;
+}
+
+std::array<float, kMaxCourses> course_totals(const Student* head, int courses) {
+  std::array<float, kMaxCourses> totals{};
+  const int used = courses_in_use(courses);
+  // One walk for all courses; each total is still added up in list order.
+  for (const Student* s = head; s != nullptr; s = s->next)
+    for (int j = 0; j < used; ++j) totals[static_cast<std::size_t>(j)] += s->score[j];
+  return totals;
+}
+
+int band_of(float score) {
+  constexpr float kLimits[kBands - 1] = {60, 70, 80, 90, 100};
+  // The limits rise, so the band is how many of them the score is not below.
+  // "Not below" rather than "at least", so that a score no limit compares
+  // with (a nan from the score file) falls in the last band too.
+  int band = 0;
+  for (float limit : kLimits) band += !(score < limit);
+  return band;
+}
+
+double band_share(std::int64_t count, std::int32_t students) {
+  return static_cast<double>(count) * 100 / students;
+}
+
 bool name_fits(std::string_view name) {
   return name.size() < static_cast<std::size_t>(kNameSize) &&
          name.find('\0') == std::string_view::npos;

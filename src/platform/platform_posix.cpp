@@ -742,17 +742,29 @@ bool platform_same_file(const char* a, const char* b) {
 
 namespace {
 
+// One converter for each direction, opened on first use and closed at exit:
+// a report converts every name of a class, and opening iconv costs far more
+// than converting a name.
+struct Converter {
+  iconv_t cd;
+  Converter(const char* to, const char* from) : cd(iconv_open(to, from)) {}
+  ~Converter() {
+    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+};
+
 // The whole of `in` converted, or false at the first byte that cannot be.
-bool iconv_all(const char* to, const char* from, std::string_view in, std::string& out) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-  out.assign(in.size() * 2 + 16, '\0');  // GBK grows to UTF-8 by half at most
+bool iconv_all(Converter& c, std::string_view in, std::string& out) {
+  if (c.cd == reinterpret_cast<iconv_t>(-1)) return false;
+  iconv(c.cd, nullptr, nullptr, nullptr, nullptr);  // the initial state, whatever came before
+  out.assign(in.size() * 2 + 16, '\0');             // GBK grows to UTF-8 by half at most
   char* src = const_cast<char*>(in.data());
   std::size_t src_left = in.size();
   char* dst = out.data();
   std::size_t dst_left = out.size();
-  std::size_t r = iconv(cd, &src, &src_left, &dst, &dst_left);
-  iconv_close(cd);
+  std::size_t r = iconv(c.cd, &src, &src_left, &dst, &dst_left);
   if (r == static_cast<std::size_t>(-1) || src_left != 0) return false;
   out.resize(out.size() - dst_left);
   return true;
@@ -761,11 +773,13 @@ bool iconv_all(const char* to, const char* from, std::string_view in, std::strin
 }  // namespace
 
 bool platform_utf8_to_gbk(std::string_view utf8, std::string& gbk) {
-  return iconv_all("GBK", "UTF-8", utf8, gbk);
+  static Converter to_gbk("GBK", "UTF-8");
+  return iconv_all(to_gbk, utf8, gbk);
 }
 
 bool platform_gbk_to_utf8(std::string_view gbk, std::string& utf8) {
-  return iconv_all("UTF-8", "GBK", gbk, utf8);
+  static Converter to_utf8("UTF-8", "GBK");
+  return iconv_all(to_utf8, gbk, utf8);
 }
 
 std::string platform_message_codeset() {

@@ -12,12 +12,12 @@
 
 // The command as its messages name it; a word of the command line is quoted
 // whole.
-inline constexpr Companion kCommand{"student-report", kWhole};
+inline constexpr Companion kReport{"student-report", kWhole};
 
-// score_file_message: why the score file `file` was not loaded, "FILE:LINE:
+// report_file_message: why the score file `file` was not loaded, "FILE:LINE:
 // reason" (the line left out where loading stopped nowhere in particular),
 // the file's control bytes spelled.
-std::string score_file_message(std::string_view file, ScoreFileFault fault, int line);
+std::string report_file_message(std::string_view file, ScoreFileFault fault, int line);
 
 // Why the report `file` was not written; each says the old report stays.
 std::string not_created(std::string_view file);
@@ -26,5 +26,15 @@ std::string not_a_file(std::string_view file);
 std::string is_the_score_file(std::string_view file);
 std::string no_memory();
 
-std::string help_text();  // several lines, each with its line end
-std::string version_text();
+// The usage errors of the report's own options.
+std::string usage_bad_date(std::string_view value);
+std::string usage_empty_course(std::string_view value);
+std::string usage_course_count(std::size_t given, int needed);
+
+// repeated_number_message: a class holding the number `num` in its records
+// `first` and `second` (from 1), which a comparison cannot match.
+std::string repeated_number_message(std::string_view file, std::int32_t num, std::size_t first,
+                                    std::size_t second);
+
+std::string report_help_text();  // several lines, each with its line end
+std::string report_version_text();

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "compare.h"
 #include "output.h"
 #include "text.h"
 
@@ -13,8 +14,10 @@ namespace {
 constexpr const char* kBandLabels[kBands] = {"&lt;60", "60-69", "70-79", "80-89", "90-99", "100"};
 
 // Black-and-white print tells the courses apart by shade and hatching.
-constexpr const char* kCourseFills[kMaxCourses] = {"#1a1a1a",     "#8c8c8c",     "#ffffff",
-                                                   "url(#hatch)", "url(#cross)", "#d0d0d0"};
+// Two more than six courses need, so that a larger course limit still builds.
+constexpr const char* kCourseFills[] = {"#1a1a1a",     "#8c8c8c", "#ffffff", "url(#hatch)",
+                                        "url(#cross)", "#d0d0d0", "#4d4d4d", "#b0b0b0"};
+static_assert(std::size(kCourseFills) >= kMaxCourses, "a fill for every course a class may have");
 
 constexpr const char kStyle[] = R"(<style>
 @page { size: A4; margin: 14mm 12mm; }
@@ -45,6 +48,11 @@ svg { display: block; max-width: 100%; height: auto; }
 svg text { font-family: inherit; fill: #000; }
 table.transcript { width: 100%; }
 table.transcript td, table.transcript th { padding: 1pt 4pt; }
+#compare, #slips { break-before: page; page-break-before: always; }
+.slip { border-top: 1pt dashed #000; padding: 5pt 0 4pt; break-inside: avoid; page-break-inside: avoid; }
+.slip:last-child { border-bottom: 1pt dashed #000; }
+table.slip { width: 100%; margin: 0; }
+tr.average td { font-size: 9pt; }
 </style>
 )";
 
@@ -74,17 +82,33 @@ std::string exact(float v) {
   auto r = std::to_chars(text, text + sizeof text, v);
   return std::string(text, r.ptr);
 }
+// A median of -inf and inf is not a number: shown as the file's own nan is.
+std::string median_text(double v) {
+  return std::isnan(v) ? "nan" : fixed(v, 1);
+}
 std::string share(std::size_t count, std::int32_t students) {
-  return fixed(static_cast<double>(count) * 100 / students, 2) + "%";
+  return share_text(static_cast<std::int64_t>(count), students) + "%";
 }
 
+// The page goes into its Writer as it is made, so that no more than a line
+// of it is held at once.
 struct Page {
-  std::string out;
+  Writer& out;
+  const PageOptions& options;
   Page& operator<<(std::string_view s) {
-    out += s;
+    out.put(s);
     return *this;
   }
-  Page& operator<<(long long v) { return *this << integer(v); }
+  Page& operator<<(long long v) {
+    out.put_int(v);
+    return *this;
+  }
+  // The name of course j (from 0) as the page shows it.
+  std::string course(int j) const {
+    const auto at = static_cast<std::size_t>(j);
+    if (at < options.courses.size()) return html_escaped(options.courses[at]);
+    return "课程" + integer(j + 1);
+  }
 };
 
 // A student's name for a note: number and name.
@@ -94,12 +118,12 @@ std::string who(const Student& s) {
 
 // bar_chart: one course's six bands as bars, the count on each bar, the label
 // and the share under it.
-void bar_chart(Page& p, const CourseSummary& k, std::int32_t students, int course) {
+void bar_chart(Page& p, const CourseSummary& k, std::int32_t students, int j) {
   constexpr int kWidth = 330, kHeight = 200, kLeft = 12, kBase = 150, kTop = 22, kStep = 52,
                 kBar = 36;
   const std::int32_t most = std::max(1, *std::max_element(std::begin(k.bands), std::end(k.bands)));
   p << "<svg class=\"chart\" viewBox=\"0 0 " << kWidth << " " << kHeight << "\" width=\"" << kWidth
-    << "\" height=\"" << kHeight << "\" role=\"img\" aria-label=\"课程" << course << "分数段\">\n";
+    << "\" height=\"" << kHeight << "\" role=\"img\" aria-label=\"" << p.course(j) << "分数段\">\n";
   p << "<line x1=\"" << kLeft - 4 << "\" y1=\"" << kBase << "\" x2=\"" << kWidth - 4 << "\" y2=\""
     << kBase << "\" stroke=\"#000\" stroke-width=\"1\"/>\n";
   for (int b = 0; b < kBands; ++b) {
@@ -113,7 +137,7 @@ void bar_chart(Page& p, const CourseSummary& k, std::int32_t students, int cours
     p << "<text x=\"" << middle << "\" y=\"" << kBase + 16
       << "\" text-anchor=\"middle\" font-size=\"12\">" << kBandLabels[b] << "</text>";
     p << "<text x=\"" << middle << "\" y=\"" << kBase + 32
-      << "\" text-anchor=\"middle\" font-size=\"10.5\">" << band_share(k.bands[b], students)
+      << "\" text-anchor=\"middle\" font-size=\"10.5\">" << share_text(k.bands[b], students)
       << "%</text>\n";
   }
   p << "</svg>\n";
@@ -139,7 +163,7 @@ void all_courses_chart(Page& p, const ClassSummary& c) {
     const int x = kLeft + j * 100;
     p << "<rect x=\"" << x << "\" y=\"8\" width=\"14\" height=\"14\" fill=\"" << kCourseFills[j]
       << "\" stroke=\"#000\" stroke-width=\"0.8\"/><text x=\"" << x + 20
-      << "\" y=\"20\" font-size=\"12\">课程" << j + 1 << "</text>\n";
+      << "\" y=\"20\" font-size=\"12\">" << p.course(j) << "</text>\n";
   }
   p << "<line x1=\"" << kLeft - 4 << "\" y1=\"" << kBase << "\" x2=\"" << kWidth - 4 << "\" y2=\""
     << kBase << "\" stroke=\"#000\" stroke-width=\"1\"/>\n";
@@ -209,9 +233,11 @@ void histogram(Page& p, const ClassSummary& c) {
     p << "<text x=\"" << fixed(kLeft + b * step, 1) << "\" y=\"" << kBase + 16
       << "\" text-anchor=\"middle\" font-size=\"10.5\">" << fixed(low + b * width, 0) << "</text>";
   const std::string mx = fixed(x_of(mean), 1);
-  p << "\n<line x1=\"" << mx << "\" y1=\"" << kTop - 14 << "\" x2=\"" << mx << "\" y2=\"" << kBase
+  // The line starts at the top of the tallest bar and its label stands above
+  // every bar's count, so that neither crosses one.
+  p << "\n<line x1=\"" << mx << "\" y1=\"" << kTop << "\" x2=\"" << mx << "\" y2=\"" << kBase
     << "\" stroke=\"#000\" stroke-width=\"1.6\" stroke-dasharray=\"5 3\"/>";
-  p << "<text x=\"" << mx << "\" y=\"" << kTop - 18
+  p << "<text x=\"" << mx << "\" y=\"" << kTop - 22
     << "\" text-anchor=\"middle\" font-size=\"12\">平均 " << fixed(mean, 1) << "</text>\n";
   p << "<text x=\"" << (kLeft + kRight) / 2 << "\" y=\"" << kBase + 38
     << "\" text-anchor=\"middle\" font-size=\"11\">总分（每段含左端，最后一段含两端）</text>\n";
@@ -232,9 +258,9 @@ void overview(Page& p, const ClassSummary& c) {
   for (int j = 0; j < c.courses; ++j) {
     const CourseSummary& k = c.course[static_cast<std::size_t>(j)];
     const bool any = k.numbers > 0;
-    p << "<tr><td class=\"text\">课程" << j + 1 << "</td><td>" << whole(k.total) << "</td><td>"
+    p << "<tr><td class=\"text\">" << p.course(j) << "</td><td>" << whole(k.total) << "</td><td>"
       << whole(k.average) << "</td><td>" << (any ? exact(k.highest) : "—") << "</td><td>"
-      << (any ? exact(k.lowest) : "—") << "</td><td>" << (any ? fixed(k.median, 1) : "—")
+      << (any ? exact(k.lowest) : "—") << "</td><td>" << (any ? median_text(k.median) : "—")
       << "</td><td>" << share(k.passed, c.students) << "</td></tr>\n";
   }
   p << "</tbody>\n</table>\n";
@@ -252,14 +278,14 @@ void bands(Page& p, const ClassSummary& c) {
   }
   for (int j = 0; j < c.courses; ++j) {
     const CourseSummary& k = c.course[static_cast<std::size_t>(j)];
-    p << "<div class=\"keep\">\n<h3>课程" << j + 1 << "</h3>\n<div class=\"band\">\n";
+    p << "<div class=\"keep\">\n<h3>" << p.course(j) << "</h3>\n<div class=\"band\">\n";
     p << "<table>\n<thead><tr><th class=\"text\">分数段</th><th>人数</th><th>比例</th></tr></thead>"
          "\n<tbody>\n";
     for (int b = 0; b < kBands; ++b)
       p << "<tr><td class=\"text\">" << kBandLabels[b] << "</td><td>" << k.bands[b] << "</td><td>"
-        << band_share(k.bands[b], c.students) << "%</td></tr>\n";
+        << share_text(k.bands[b], c.students) << "%</td></tr>\n";
     p << "</tbody>\n</table>\n";
-    bar_chart(p, k, c.students, j + 1);
+    bar_chart(p, k, c.students, j);
     p << "</div>\n";
     bool first = true;
     for (const OddScore& o : c.odd) {
@@ -301,7 +327,7 @@ void transcript(Page& p, const ClassSummary& c) {
        "星号（*）标出。</p>\n";
   p << "<table class=\"transcript\">\n<thead><tr><th>名次</th><th>学号</th><th class=\"text\">"
        "姓名</th>";
-  for (int j = 0; j < c.courses; ++j) p << "<th>课程" << j + 1 << "</th>";
+  for (int j = 0; j < c.courses; ++j) p << "<th>" << p.course(j) << "</th>";
   p << "<th>总分</th><th>平均分</th></tr></thead>\n<tbody>\n";
   for (const StudentLine& s : c.ranked) {
     p << "<tr><td>" << static_cast<long long>(s.rank) << "</td><td>" << s.record->num
@@ -316,15 +342,169 @@ void transcript(Page& p, const ClassSummary& c) {
   p << "</tbody>\n</table>\n</section>\n";
 }
 
+// A change of rank as the comparison writes it.
+std::string change_text(long long change) {
+  if (change > 0) return "↑" + integer(change);
+  if (change < 0) return "↓" + integer(-change);
+  return "持平";
+}
+
+// scatter: each student in both exams a dot at (earlier total, later total),
+// the diagonal of equal totals drawn; the axes run from 0 (or the lowest
+// total) to the most the courses allow (or the highest total).
+void scatter(Page& p, const Comparison& m, int courses) {
+  constexpr int kWidth = 470, kHeight = 440, kLeft = 66, kRight = 450, kTop = 16, kBottom = 386;
+  double low = 0, high = 100.0 * std::max(1, courses);
+  std::size_t shown = 0;
+  for (const RankChange& r : m.both) {
+    if (!std::isfinite(r.earlier->total) || !std::isfinite(r.later->total)) continue;
+    low = std::min({low, double(r.earlier->total), double(r.later->total)});
+    high = std::max({high, double(r.earlier->total), double(r.later->total)});
+    ++shown;
+  }
+  const auto x_of = [&](double v) { return kLeft + (v - low) / (high - low) * (kRight - kLeft); };
+  const auto y_of = [&](double v) { return kBottom - (v - low) / (high - low) * (kBottom - kTop); };
+  p << "<svg class=\"chart\" viewBox=\"0 0 " << kWidth << " " << kHeight << "\" width=\"" << kWidth
+    << "\" height=\"" << kHeight << "\" role=\"img\" aria-label=\"两次总分散点图\">\n";
+  p << "<rect x=\"" << kLeft << "\" y=\"" << kTop << "\" width=\"" << kRight - kLeft
+    << "\" height=\"" << kBottom - kTop
+    << "\" fill=\"none\" stroke=\"#000\" stroke-width=\"1\"/>\n";
+  p << "<line x1=\"" << kLeft << "\" y1=\"" << kBottom << "\" x2=\"" << kRight << "\" y2=\"" << kTop
+    << "\" stroke=\"#000\" stroke-width=\"0.8\" stroke-dasharray=\"4 3\"/>\n";
+  constexpr int kTicks = 5;
+  for (int t = 0; t <= kTicks; ++t) {
+    const double v = low + (high - low) * t / kTicks;
+    p << "<text x=\"" << fixed(x_of(v), 1) << "\" y=\"" << kBottom + 16
+      << "\" text-anchor=\"middle\" font-size=\"10.5\">" << fixed(v, 0) << "</text>";
+    p << "<text x=\"" << kLeft - 6 << "\" y=\"" << fixed(y_of(v) + 4, 1)
+      << "\" text-anchor=\"end\" font-size=\"10.5\">" << fixed(v, 0) << "</text>\n";
+  }
+  for (const RankChange& r : m.both) {
+    if (!std::isfinite(r.earlier->total) || !std::isfinite(r.later->total)) continue;
+    p << "<circle cx=\"" << fixed(x_of(r.earlier->total), 1) << "\" cy=\""
+      << fixed(y_of(r.later->total), 1) << "\" r=\"3\" fill=\"#000\"/>\n";
+  }
+  p << "<text x=\"" << (kLeft + kRight) / 2 << "\" y=\"" << kBottom + 36
+    << "\" text-anchor=\"middle\" font-size=\"12\">上次考试的总分</text>\n";
+  p << "<text x=\"14\" y=\"" << (kTop + kBottom) / 2
+    << "\" text-anchor=\"middle\" font-size=\"12\" "
+    << "transform=\"rotate(-90 14 " << (kTop + kBottom) / 2 << ")\">本次考试的总分</text>\n";
+  p << "</svg>\n";
+  p << "<p class=\"note\">每个点是两次考试都有的一名学生(" << static_cast<long long>(shown)
+    << " 名); 虚线上的点两次总分相同, 虚线以上的进步了。</p>\n";
+}
+
+void change_table(Page& p, const Comparison& m, const std::vector<std::size_t>& which) {
+  p << "<table>\n<thead><tr><th>学号</th><th class=\"text\">姓名</th><th>上次名次</th>"
+       "<th>本次名次</th><th>变化</th></tr></thead>\n<tbody>\n";
+  for (std::size_t i : which) {
+    const RankChange& r = m.both[i];
+    p << "<tr><td>" << r.later->record->num << "</td><td class=\"text\">"
+      << name_text(std::string_view(r.later->record->name)) << "</td><td>"
+      << static_cast<long long>(r.earlier->rank) << "</td><td>"
+      << static_cast<long long>(r.later->rank) << "</td><td>" << change_text(r.change)
+      << "</td></tr>\n";
+  }
+  p << "</tbody>\n</table>\n";
+}
+
+void apart(Page& p, const char* what, const std::vector<const StudentLine*>& who_) {
+  p << "<p>" << what << ": ";
+  if (who_.empty()) p << "无";
+  for (std::size_t i = 0; i < who_.size(); ++i) p << (i > 0 ? "、" : "") << who(*who_[i]->record);
+  p << "。</p>\n";
+}
+
+void comparison(Page& p, const ClassSummary& earlier, const ClassSummary& c, int number) {
+  const Comparison m = compare(earlier, c);
+  p << "<section id=\"compare\">\n<h2>" << number << " 两次考试对比</h2>\n";
+  p << "<p class=\"meta\">上次考试的成绩文件: <span class=\"raw\">"
+    << path_text(p.options.earlier_source) << "</span>; 两次都有的学生 "
+    << static_cast<long long>(m.both.size()) << " 人。</p>\n";
+  p << "<div class=\"keep\">\n<h3>各课程平均分</h3>\n";
+  p << "<table>\n<thead><tr><th class=\"text\">课程</th><th>上次</th><th>本次</th></tr></thead>\n"
+       "<tbody>\n";
+  const int courses = std::max(earlier.courses, c.courses);
+  for (int j = 0; j < courses; ++j) {
+    const auto at = static_cast<std::size_t>(j);
+    p << "<tr><td class=\"text\">" << p.course(j) << "</td><td>"
+      << (j < earlier.courses ? fixed(earlier.course[at].average, 1) : "—") << "</td><td>"
+      << (j < c.courses ? fixed(c.course[at].average, 1) : "—") << "</td></tr>\n";
+  }
+  p << "</tbody>\n</table>\n</div>\n";
+  p << "<div class=\"band\">\n<div class=\"keep\">\n<h3>进步最多</h3>\n";
+  if (m.rose.empty())
+    p << "<p>没有名次上升的学生。</p>\n";
+  else
+    change_table(p, m, m.rose);
+  p << "</div>\n<div class=\"keep\">\n<h3>退步最多</h3>\n";
+  if (m.fell.empty())
+    p << "<p>没有名次下降的学生。</p>\n";
+  else
+    change_table(p, m, m.fell);
+  p << "</div>\n</div>\n";
+  p << "<div class=\"keep\">\n<h3>两次总分</h3>\n";
+  scatter(p, m, courses);
+  p << "</div>\n";
+  p << "<h3>名次变化</h3>\n";
+  p << "<p class=\"note\">按名次的变化排列, 上升最多的在前; 名次按总分排, "
+       "总分相同者名次相同。</p>\n";
+  p << "<table class=\"transcript\">\n<thead><tr><th>学号</th><th class=\"text\">姓名</th>"
+       "<th>上次总分</th><th>上次名次</th><th>本次总分</th><th>本次名次</th><th>变化</th></tr>"
+       "</thead>\n<tbody>\n";
+  for (const RankChange& r : m.both)
+    p << "<tr><td>" << r.later->record->num << "</td><td class=\"text\">"
+      << name_text(std::string_view(r.later->record->name)) << "</td><td>"
+      << exact(r.earlier->total) << "</td><td>" << static_cast<long long>(r.earlier->rank)
+      << "</td><td>" << exact(r.later->total) << "</td><td>"
+      << static_cast<long long>(r.later->rank) << "</td><td>" << change_text(r.change)
+      << "</td></tr>\n";
+  p << "</tbody>\n</table>\n";
+  p << "<div class=\"keep\">\n<h3>只在一次考试中的学生</h3>\n";
+  apart(p, "本次新有", m.joined);
+  apart(p, "本次没有", m.left);
+  p << "</div>\n</section>\n";
+}
+
+// slips: one slip per student in rank order, to be cut apart along the
+// dashed lines: the heading, the student's line, the class's averages.
+void slips(Page& p, const ClassSummary& c, int number) {
+  p << "<section id=\"slips\">\n<h2>" << number << " 成绩条</h2>\n";
+  std::string heading = "<thead><tr><th>学号</th><th class=\"text\">姓名</th>";
+  for (int j = 0; j < c.courses; ++j) heading += "<th>" + p.course(j) + "</th>";
+  heading += "<th>总分</th><th>平均分</th><th>名次</th></tr></thead>\n";
+  std::string averages = "<tr class=\"average\"><td></td><td class=\"text\">全班平均</td>";
+  for (int j = 0; j < c.courses; ++j)
+    averages += "<td>" + fixed(c.course[static_cast<std::size_t>(j)].average, 1) + "</td>";
+  averages += "<td></td><td></td><td></td></tr>\n";
+  for (const StudentLine& s : c.ranked) {
+    p << "<div class=\"slip\">\n<table class=\"slip\">\n"
+      << heading << "<tbody>\n<tr><td>" << s.record->num << "</td><td class=\"text\">"
+      << name_text(std::string_view(s.record->name)) << "</td>";
+    for (int j = 0; j < c.courses; ++j) {
+      const float v = s.record->score[j];
+      p << (v < 60 ? "<td class=\"fail\">" : "<td>") << exact(v) << "</td>";
+    }
+    p << "<td>" << exact(s.total) << "</td><td>" << (c.courses > 0 ? fixed(s.average, 1) : "—")
+      << "</td><td>" << static_cast<long long>(s.rank) << "</td></tr>\n"
+      << averages << "</tbody>\n</table>\n</div>\n";
+  }
+  p << "</section>\n";
+}
+
 }  // namespace
 
-std::string report_page(const ClassSummary& c, std::string_view source) {
-  Page p;
-  p.out.reserve(4096 + c.ranked.size() * (160 + 40 * static_cast<std::size_t>(c.courses)));
+void write_report_page(Writer& out, const ClassSummary& c, std::string_view source,
+                       const PageOptions& options) {
+  Page p{out, options};
+  const std::string heading = options.title.empty() ? "班级成绩报告" : html_escaped(options.title);
   p << "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n"
        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-       "<title>班级成绩报告</title>\n"
-    << kStyle << "</head>\n<body>\n<h1>班级成绩报告</h1>\n";
+       "<title>"
+    << heading << "</title>\n"
+    << kStyle << "</head>\n<body>\n<h1>" << heading << "</h1>\n";
+  if (!options.date.empty())
+    p << "<p class=\"meta\">日期：" << html_escaped(options.date) << "</p>\n";
   p << "<p class=\"meta\">成绩文件：<span class=\"raw\">" << path_text(source) << "</span></p>\n";
   if (c.ranked.empty()) {
     p << "<p>这个班级没有学生，没有成绩可以统计。</p>\n";
@@ -334,6 +514,16 @@ std::string report_page(const ClassSummary& c, std::string_view source) {
     distribution(p, c);
     transcript(p, c);
   }
+  int section = 5;
+  if (options.earlier != nullptr) comparison(p, *options.earlier, c, section++);
+  if (options.slips && !c.ranked.empty()) slips(p, c, section++);
   p << "</body>\n</html>\n";
-  return std::move(p.out);
+}
+
+std::string report_page(const ClassSummary& c, std::string_view source,
+                        const PageOptions& options) {
+  std::string page;
+  Writer w = Writer::to_string(&page);
+  write_report_page(w, c, source, options);
+  return page;
 }

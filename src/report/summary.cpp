@@ -20,26 +20,23 @@ bool same_total(float a, float b) {
   return a == b || (std::isnan(a) && std::isnan(b));
 }
 
+// By selection: the middle element found in place, and for an even count
+// the largest of those below it, without sorting the rest.
 double median_of(std::vector<float>& values) {
-  std::sort(values.begin(), values.end());
   const std::size_t n = values.size();
-  if (n % 2 == 1) return values[n / 2];
-  return (static_cast<double>(values[n / 2 - 1]) + values[n / 2]) / 2;
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(n / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  if (n % 2 == 1) return *middle;
+  const float below = *std::max_element(values.begin(), middle);
+  return (static_cast<double>(below) + *middle) / 2;
 }
 
 }  // namespace
 
-int band_of(float score) {
-  constexpr float kLimits[] = {60, 70, 80, 90, 100};
-  int band = 0;
-  for (float limit : kLimits) band += !(score < limit);
-  return band;
-}
-
-std::string band_share(std::int32_t count, std::int32_t students) {
+std::string share_text(std::int64_t count, std::int32_t students) {
   std::string text;
   Writer w = Writer::to_string(&text);
-  w.put_fixed(static_cast<double>(count) * 100 / students, 2);
+  w.put_fixed(band_share(count, students), 2);
   return text;
 }
 
@@ -51,6 +48,7 @@ ClassSummary summarise(const ScoreFileClass& loaded) {
   for (const Student* s = loaded.head; s != nullptr; s = s->next) records.push_back(s);
 
   c.course.resize(static_cast<std::size_t>(c.courses));
+  const std::array<float, kMaxCourses> totals = course_totals(loaded.head, c.courses);
   std::vector<float> numbers;
   numbers.reserve(records.size());
   for (int j = 0; j < c.courses; ++j) {
@@ -59,7 +57,6 @@ ClassSummary summarise(const ScoreFileClass& loaded) {
     numbers.clear();
     for (std::size_t i = 0; i < records.size(); ++i) {
       const float v = records[i]->score[j];
-      k.total += v;
       const int band = band_of(v);
       ++k.bands[band];
       if (!std::isfinite(v)) c.odd.push_back({records[i], i, j, v, band});
@@ -67,6 +64,7 @@ ClassSummary summarise(const ScoreFileClass& loaded) {
       numbers.push_back(v);
       k.passed += v >= 60;
     }
+    k.total = totals[static_cast<std::size_t>(j)];
     k.average = k.total / static_cast<float>(c.students);
     k.numbers = numbers.size();
     if (!numbers.empty()) {
@@ -81,8 +79,7 @@ ClassSummary summarise(const ScoreFileClass& loaded) {
 
   c.ranked.reserve(records.size());
   for (const Student* s : records) {
-    float total = 0;
-    for (int j = 0; j < c.courses; ++j) total += s->score[j];
+    const float total = student_total(*s, c.courses);
     c.ranked.push_back({s, total, total / static_cast<float>(c.courses), 0});
   }
   std::stable_sort(

@@ -9,8 +9,6 @@
 
 #include "student.h"
 
-inline constexpr int kBands = 6;  // <60, 60-69, 70-79, 80-89, 90-99, 100
-
 // A score that is not a finite number (a hand-made file may hold inf or nan).
 struct OddScore {
   const Student* record;
@@ -47,14 +45,9 @@ struct ClassSummary {
   std::vector<OddScore> odd;        // every non-finite score, in file order
 };
 
-// band_of: the band of the statistics: the first whose limit (60, 70, 80, 90,
-// 100) the score is below, else the last (nan included, since it is below
-// no limit). Cannot fail.
-int band_of(float score);
-
-// band_share: a band's share as the statistics write it, "%.2f" of
-// count * 100 / students, without the percent sign.
-std::string band_share(std::int32_t count, std::int32_t students);
+// share_text: a share as the statistics write it, "%.2f" of the core's
+// band_share, without the percent sign.
+std::string share_text(std::int64_t count, std::int32_t students);
 
 // summarise: the report's numbers for a loaded class. Throws std::bad_alloc
 // when memory runs out, nothing else.

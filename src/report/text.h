@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // html_escaped: UTF-8 text with &, <, >, " and ' as character references, a
 // control character (U+0001 to U+001F, U+007F; a tab and a line feed too) as
@@ -16,13 +17,29 @@ std::string html_escaped(std::string_view utf8);
 // written \xNN, then escaped as html_escaped does.
 std::string name_text(std::string_view gbk);
 
+// gbk_text: GBK bytes as UTF-8, each GBK character converted and every byte
+// that is not part of one written \xNN; not escaped.
+std::string gbk_text(std::string_view gbk);
+
+// argument_utf8: a word of the command line as UTF-8: kept when it is UTF-8,
+// else read as GBK (the text a GBK locale types), as gbk_text reads it.
+std::string argument_utf8(std::string_view bytes);
+
+// course_names: the names in "语文,数学、英语": split at each comma and each
+// 、, nothing trimmed; an empty name stays, for the caller to refuse.
+std::vector<std::string> course_names(std::string_view utf8);
+
+// date_text: a date "YYYY-MM-DD" (a day of the calendar, year 1 to 9999) as
+// the page shows it, "2027年1月2日"; empty for anything else.
+std::string date_text(std::string_view iso);
+
 // path_text: a file name as the user gave it, for the page: the UTF-8 in it
 // kept, every other byte written \xNN, then escaped as html_escaped does.
 std::string path_text(std::string_view bytes);
 
-// valid_utf8: whether `bytes` is well-formed UTF-8 (no overlong form, no
+// well_formed_utf8: whether `bytes` is well-formed UTF-8 (no overlong form, no
 // surrogate, nothing above U+10FFFF).
-bool valid_utf8(std::string_view bytes);
+bool well_formed_utf8(std::string_view bytes);
 
 // utf8_length: the length of the well-formed UTF-8 sequence at the front of
 // `bytes`, or 0 when there is none.

@@ -4,6 +4,8 @@
 // time, as the load and student-csv's export read it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -54,6 +56,73 @@ TEST(Rules, ARecordsNameEndsAtItsZero) {
   EXPECT_EQ(name_of(s), "Wang");
   std::string("ABCDEFGHIJK").copy(s.name, 11);
   EXPECT_EQ(name_of(s), "ABCDEFGHIJK");
+}
+
+// Single precision, in course order: 1e8 + 1 is 1e8 again in a float, so
+// the order decides what the total is; the courses past the count are not
+// added.
+TEST(Rules, AStudentsTotalAddsTheScoresInUseInCourseOrderInAFloat) {
+  const struct {
+    std::array<float, 6> scores;
+    int courses;
+    float total;
+  } cases[] = {
+      {{1e8f, 1, -1e8f, 0, 0, 0}, 3, 0},
+      {{1e8f, -1e8f, 1, 0, 0, 0}, 3, 1},
+      {{85.5f, 90, 7, 1000, 0, 0}, 3, 182.5f},
+      {{85.5f, 90, 7, 1000, 0, 0}, 0, 0},
+      {{1, 2, 3, 4, 5, 6}, 9, 21},
+  };
+  for (const auto& c : cases) {
+    Student s{};
+    std::copy(c.scores.begin(), c.scores.end(), s.score);
+    EXPECT_EQ(student_total(s, c.courses), c.total) << c.scores[0] << " " << c.courses;
+  }
+  Student odd{};
+  odd.score[0] = std::numeric_limits<float>::infinity();
+  odd.score[1] = -std::numeric_limits<float>::infinity();
+  EXPECT_TRUE(std::isnan(student_total(odd, 2)));
+}
+
+TEST(Rules, ACoursesTotalAddsItsScoresInListOrderInAFloat) {
+  Student a{}, b{}, c{};
+  a.next = &b;
+  b.next = &c;
+  const float first[] = {1e8f, 1, -1e8f};  // 0 in this order, 1 in another
+  const float second[] = {10, 20.5f, 30};
+  Student* list[] = {&a, &b, &c};
+  for (int i = 0; i < 3; ++i) {
+    list[i]->score[0] = first[i];
+    list[i]->score[1] = second[i];
+    list[i]->score[2] = 99;  // beyond the two courses in use
+  }
+  const std::array<float, kMaxCourses> totals = course_totals(&a, 2);
+  std::array<float, kMaxCourses> want{};
+  want[0] = 0;
+  want[1] = 60.5f;
+  EXPECT_EQ(totals, want);
+  EXPECT_EQ(course_totals(nullptr, 3), (std::array<float, kMaxCourses>{}));
+}
+
+TEST(Rules, ALimitOpensItsBandAndNanFallsInTheLast) {
+  constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const struct {
+    float score;
+    int band;
+  } cases[] = {{-1e9f, 0}, {-kInf, 0}, {59.99f, 0}, {60, 1},   {69.5f, 1}, {70, 2},
+               {79.9f, 2}, {80, 3},    {89.99f, 3}, {90, 4},   {99.9f, 4}, {100, 5},
+               {150, 5},   {kInf, 5},  {kNan, 5},   {-0.0f, 0}};
+  for (const auto& c : cases) EXPECT_EQ(band_of(c.score), c.band) << c.score;
+}
+
+TEST(Rules, ABandsShareIsItsCountInPercentOfTheStudents) {
+  EXPECT_EQ(band_share(1, 3), 100.0 / 3);
+  EXPECT_EQ(band_share(5, 5), 100.0);
+  EXPECT_EQ(band_share(0, 7), 0.0);
+  EXPECT_EQ(band_share(3, 8), 37.5);
+  // Beyond 32 bits of count * 100, as a class of 10^8 has.
+  EXPECT_EQ(band_share(100000000, 100000000), 100.0);
 }
 
 // What "%.0f" writes is the nearest whole number: a value just inside the

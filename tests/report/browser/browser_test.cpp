@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -291,6 +292,133 @@ TEST(ReportBrowser, ClassOf200SpansPagesWithTheHeadingOnEach) {
       next(std::string("\n *") + labels[b] + " +" + want.bands[j][b].first + " +" +
                std::regex_replace(want.bands[j][b].second, std::regex("\\."), "\\.") + "%",
            "course " + std::to_string(j + 1) + " band " + labels[b]);
+}
+
+// A class of n, names "学生001" on, none part of another, four courses; the
+// scores of one exam or, with another seed, of the next.
+std::string class_of(int n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string file = std::to_string(n) + "\t4\n";
+  for (int i = 1; i <= n; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%03d", i);
+    file += " " + std::to_string(240000 + i) + " " + gbk("学生") + name;
+    for (int j = 0; j < 4; ++j) file += " " + std::to_string(40 + rng() % 61);
+    file += " 0 0\n";
+  }
+  return file;
+}
+
+// The page (from 1) whose text holds `what`, or 0.
+int page_with(const std::string& pdf, int pages, const std::string& what) {
+  for (int p = 1; p <= pages; ++p)
+    if (page_text(pdf, p).find(what) != std::string::npos) return p;
+  return 0;
+}
+
+TEST(ReportBrowser, TitleDateAndCourseNamesPrint) {
+  SKIP_WITHOUT_BROWSER();
+  TempDir dir;
+  write_file(dir.file("student.txt"), class_of(8, 1));
+  ReportOutcome o = run_report(dir, {"--title", "高一(3)班 期中考试", "--date", "2027-01-02",
+                                     "--courses", "语文,数学、英语,物理"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::string pdf = dir.file("report.pdf");
+  chromium(dir, dir.file("report.html"), "--print-to-pdf=" + pdf);
+  EXPECT_TRUE(IsA4(pdf));
+  const std::string first = page_text(pdf, 1);
+  EXPECT_TRUE(InOrder(first, {"高一(3)班 期中考试", "日期：2027年1月2日", "1 概览", "语文", "数学",
+                              "英语", "物理"}))
+      << first;
+  const std::string all = page_text(pdf, 0);
+  EXPECT_EQ(all.find("课程1"), std::string::npos) << "every course by its name";
+  static const std::regex heading("名次\\s+学号\\s+姓名\\s+语文\\s+数学\\s+英语\\s+物理\\s+总分");
+  EXPECT_TRUE(std::regex_search(page_text(pdf, 0, true), heading));
+}
+
+TEST(ReportBrowser, AComparedClassPrintsItsScatterWithItsHeadingOnOnePage) {
+  SKIP_WITHOUT_BROWSER();
+  TempDir dir;
+  write_file(dir.file("student.txt"), class_of(37, 2));
+  write_file(dir.file("earlier.txt"), class_of(37, 3));
+  ReportOutcome o = run_report(dir, {"--compare", "earlier.txt", "--date", "2027-01-02"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::string pdf = dir.file("report.pdf");
+  chromium(dir, dir.file("report.html"), "--print-to-pdf=" + pdf);
+  EXPECT_TRUE(IsA4(pdf));
+  EXPECT_TRUE(CjkFontEmbedded(pdf));
+  const int pages = pages_of(pdf);
+  EXPECT_TRUE(InOrder(page_text(pdf, 0), {"4 成绩单", "5 两次考试对比", "各课程平均分", "进步最多",
+                                          "退步最多", "两次总分", "名次变化"}));
+  // The chart's heading, both its axes' labels and the note under it on one
+  // page.
+  int chart = 0;
+  for (int p = 1; p <= pages && chart == 0; ++p) {
+    std::istringstream lines(page_text(pdf, p, true));
+    for (std::string line; std::getline(lines, line);)
+      if (std::regex_match(line, std::regex(" *两次总分 *"))) chart = p;
+  }
+  ASSERT_GT(chart, 0) << "the chart's heading on a line of its own";
+  const std::string page = page_text(pdf, chart);
+  for (const char* part : {"上次考试的总分", "每个点是两次考试都有的一名学生(37 名)"})
+    EXPECT_NE(page.find(part), std::string::npos) << part << " on page " << chart << ":\n" << page;
+  // The upright axis's label, turned, reads backwards in the PDF's text.
+  EXPECT_TRUE(page.find("本次考试的总分") != std::string::npos ||
+              page.find("分总的试考次本") != std::string::npos)
+      << page;
+}
+
+TEST(ReportBrowser, SlipsOfAClassOf37PrintWholeEachWithItsHeading) {
+  SKIP_WITHOUT_BROWSER();
+  TempDir dir;
+  write_file(dir.file("student.txt"), class_of(37, 4));
+  ReportOutcome o = run_report(dir, {"--slips", "--date", "2027-01-02"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::string pdf = dir.file("report.pdf");
+  chromium(dir, dir.file("report.html"), "--print-to-pdf=" + pdf);
+  EXPECT_TRUE(IsA4(pdf));
+  const int pages = pages_of(pdf);
+  const int first = page_with(pdf, pages, "5 成绩条");
+  ASSERT_GT(first, 0);
+  EXPECT_LT(first, pages) << "37 slips take more than a page";
+  // Each slip is three lines: the heading, the student's line, the class's
+  // averages. A page holds only whole ones.
+  static const std::regex heading(
+      "^ *学号 +姓名 +课程1 +课程2 +课程3 +课程4 +总分 +平均分 +名次 *$");
+  // A failed score is marked with a star.
+  static const std::regex student(
+      "^ *2400(\\d\\d) +(学生\\d{3})( +\\d+\\*?){4} +\\d+ +[\\d.]+ +\\d+ *$");
+  static const std::regex average("^ *全班平均 +[\\d.]+ +[\\d.]+ +[\\d.]+ +[\\d.]+ *$");
+  std::vector<std::string> names;
+  for (int p = first; p <= pages; ++p) {
+    std::string text = page_text(pdf, p, true);
+    if (p == first) text = text.substr(text.find("5 成绩条"));
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+      if (line.find_first_not_of(" \f") != std::string::npos &&
+          line.find("5 成绩条") == std::string::npos)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size() % 3, 0u) << "page " << p << ":\n" << text;
+    ASSERT_FALSE(lines.empty()) << "page " << p;
+    for (std::size_t i = 0; i < lines.size(); i += 3) {
+      std::smatch m;
+      EXPECT_TRUE(std::regex_match(lines[i], heading)) << "page " << p << ": " << lines[i];
+      if (std::regex_match(lines[i + 1], m, student))
+        names.push_back(m[2]);
+      else
+        ADD_FAILURE() << "page " << p << ": " << lines[i + 1];
+      EXPECT_TRUE(std::regex_match(lines[i + 2], average)) << "page " << p << ": " << lines[i + 2];
+    }
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> want;
+  for (int i = 1; i <= 37; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "学生%03d", i);
+    want.push_back(name);
+  }
+  EXPECT_EQ(names, want) << "every name once";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <iconv.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -43,9 +44,10 @@ TEST(ReportCommand, HelpListsEveryOptionAndTheManual) {
     EXPECT_EQ(o.status, 0) << option;
     EXPECT_EQ(o.err, "");
     const std::string help = o.out;
-    EXPECT_EQ(help.rfind(report_message("用法：student-report [成绩文件] [-o 输出文件]\n"), 0), 0u)
+    EXPECT_EQ(help.rfind(report_message("用法：student-report [成绩文件] [-o 输出文件] [--title 标题]"), 0), 0u)
         << help;
-    for (const char* word : {"  -o, --output=", "  -h, --help ", "  --version "})
+    for (const char* word : {"  -o, --output=", "  --title=", "  --date=", "  --courses=",
+                             "  --compare=", "  --slips ", "  -h, --help ", "  --version "})
       EXPECT_NE(help.find(word), std::string::npos) << word;
     const std::string manual = report_message("详细说明：man student-report\n");
     ASSERT_GE(help.size(), manual.size());
@@ -119,6 +121,204 @@ TEST(ReportCommand, WritesWhereTheOptionsSay) {
     EXPECT_NE(page.find(c.args.empty() ? "student.txt" : "class.txt"), std::string::npos);
     EXPECT_EQ(names_in(dir).size(), 2u) << "nothing else left behind";
   }
+}
+
+// Whether the page's markup is all its own (below).
+::testing::AssertionResult OwnMarkupOnly(const std::string& page);
+
+TEST(ReportCommand, TheReportsOwnOptionsRefuseWhatTheyCannotTake) {
+  const UsageCase cases[] = {
+      {{"--title"}, "student-report: 选项--title缺少参数"},
+      {{"--date"}, "student-report: 选项--date缺少参数"},
+      {{"--date="}, "student-report: 选项--date缺少参数"},
+      {{"--courses"}, "student-report: 选项--courses缺少参数"},
+      {{"--compare"}, "student-report: 选项--compare缺少参数"},
+      {{"--date", "2027-02-29"},
+       "student-report: 日期不是 年-月-日 的形式：\"2027-02-29\"（例如 2027-01-02）"},
+      {{"--date=2027/01/02"},
+       "student-report: 日期不是 年-月-日 的形式：\"2027/01/02\"（例如 2027-01-02）"},
+      {{"--date", "1.2.2027"}, "student-report: 日期不是 年-月-日 的形式：\"1.2.2027\"（例如 2027-01-02）"},
+      {{"--courses", "Chinese,,Maths"}, "student-report: 课程名称中有空的名称：\"Chinese,,Maths\""},
+      // The class has three courses.
+      {{"--courses", "Chinese,Maths"},
+       "student-report: --courses 给出了 2 门课程的名称，成绩文件有 3 门课程"},
+      {{"--courses=A,B,C,D"},
+       "student-report: --courses 给出了 4 门课程的名称，成绩文件有 3 门课程"},
+      {{"--slip"}, "student-report: 未知的选项：\"--slip\""},
+  };
+  for (const UsageCase& c : cases) {
+    TempDir dir;
+    write_file(dir.file("student.txt"), kClass);
+    ReportOutcome o = run_report(dir, c.args);
+    EXPECT_EQ(o.status, 2) << c.message;
+    EXPECT_EQ(o.err, report_message(c.message + "\n用法见 student-report --help\n"));
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{"student.txt"}) << c.message;
+  }
+}
+
+TEST(ReportCommand, TitleDateAndCoursesReachThePage) {
+  SKIP_ON_WINDOWS_BUILD(
+      "a Windows program gets its arguments in the ANSI code page, which wine under C.UTF-8 "
+      "does not make GBK: Chinese arguments arrive as question marks");
+  TempDir dir;
+  write_file(dir.file("student.txt"), kClass);
+  ReportOutcome o = run_report(
+      dir, {"--title", "高一(3)班 期中考试", "--date=2027-01-02", "--courses", "语文,数学、英语"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::string page = read_file(dir.file("report.html"));
+  EXPECT_NE(page.find("<h1>高一(3)班 期中考试</h1>\n<p class=\"meta\">日期：2027年1月2日</p>"),
+            std::string::npos);
+  EXPECT_NE(
+      section(page, "transcript").find("<th>语文</th><th>数学</th><th>英语</th><th>总分</th>"),
+      std::string::npos);
+  EXPECT_TRUE(OwnMarkupOnly(page));
+}
+
+TEST(ReportCommand, ComparedWithAnEarlierExam) {
+  TempDir dir;
+  write_file(dir.file("student.txt"), kClass);
+  write_file(dir.file("earlier.txt"), gbk("2\t3\n"
+                                          " 101 王小明 50 50 50 0 0\n"
+                                          " 104 赵六 90 90 90 0 0\n"));
+  ReportOutcome o = run_report(dir, {"--compare", "earlier.txt", "--date", "2027-01-02"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::string compared = section(read_file(dir.file("report.html")), "compare");
+  EXPECT_NE(compared.find("<tr><td>101</td><td class=\"text\">王小明</td><td>150</td><td>2</td>"
+                          "<td>254</td><td>2</td><td>持平</td></tr>"),
+            std::string::npos)
+      << compared;
+  EXPECT_NE(compared.find("<p>本次新有: 103 张三、102 Li。</p>"), std::string::npos);
+  EXPECT_NE(compared.find("<p>本次没有: 104 赵六。</p>"), std::string::npos);
+}
+
+TEST(ReportCommand, ANumberTwiceInEitherExamIsRefused) {
+  const std::string twice = "3\t1\n 7 a 50 0 0\n 8 b 60 0 0\n 7 c 70 0 0\n";
+  const struct {
+    std::string now, then;
+    std::string message;
+  } cases[] = {
+      {twice, kClass, "student-report: student.txt: 学号 7 出现两次（第 1 和第 3 个学生），无法对比"},
+      {kClass, twice, "student-report: earlier.txt: 学号 7 出现两次（第 1 和第 3 个学生），无法对比"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    write_file(dir.file("student.txt"), c.now);
+    write_file(dir.file("earlier.txt"), c.then);
+    ReportOutcome o = run_report(dir, {"--compare", "earlier.txt"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, report_message(c.message + "\n"));
+    EXPECT_FALSE(fs::exists(dir.file("report.html")));
+  }
+  // Without a comparison, a number twice is the class as the program keeps it.
+  TempDir dir;
+  write_file(dir.file("student.txt"), twice);
+  EXPECT_EQ(run_report(dir, {}).status, 0);
+}
+
+TEST(ReportCommand, AnEarlierExamRefusedOrTheReportItselfSaysSo) {
+  TempDir dir;
+  write_file(dir.file("student.txt"), kClass);
+  ReportOutcome o = run_report(dir, {"--compare", "missing.txt"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, report_message("student-report: missing.txt: 无法打开\n"));
+  o = run_report(dir, {"--compare", "earlier.html", "-o", "earlier.html"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(names_in(dir), std::vector<std::string>{"student.txt"});
+  write_file(dir.file("earlier.txt"), kClass);
+  o = run_report(dir, {"--compare", "earlier.txt", "-o", "earlier.txt"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, report_message("student-report: earlier.txt: 是成绩文件本身，没有写入报告\n"));
+  EXPECT_EQ(read_file(dir.file("earlier.txt")), kClass);
+}
+
+// --- A CSV file, read as student-csv imports it ------------------------------------
+
+// student-csv import of `csv` (UTF-8 or GBK bytes) in `dir`: its standard
+// error, and the score file it wrote as "student.txt" there.
+std::string csv_import(const TempDir& dir, const std::string& csv, int& status) {
+  write_file(dir.file("class.csv"), csv);
+  std::string err;
+  status = -1;
+  // The native build: only its score file and its messages are wanted.
+  Outcome o =
+      run_child(dir, Child{{STUDENT_CSV_COMMAND, "import", "class.csv", "-o", "student.txt"},
+                           "",
+                           {"LC_ALL=C.UTF-8"},
+                           true});
+  status = o.status;
+  return o.err;
+}
+
+TEST(ReportCsv, APageOfACsvFileIsThePageOfTheScoreFileItsImportWrites) {
+  const std::string heading = "学号,姓名,语文,数学,英语,总分\r\n";
+  const std::string rows =
+      "101,王小明,86,90,78,1\r\n102,Li,55,73,99,\r\n103,张三,95,88,91,274\r\n"
+      "104,欧阳,nan,60,60,0\r\n";
+  for (const std::string& csv : {std::string("\xEF\xBB\xBF") + heading + rows, gbk(heading + rows),
+                                 std::string("101,王小明,86,90,78\n102,Li,55,73,99\n")}) {
+    TempDir dir;
+    int status = -1;
+    ASSERT_EQ(csv_import(dir, csv, status), "");
+    ASSERT_EQ(status, 0);
+    ReportOutcome from_csv = run_report(dir, {"class.csv", "--date", "2027-01-02", "-o", "a.html"});
+    ReportOutcome from_file =
+        run_report(dir, {"student.txt", "--date", "2027-01-02", "-o", "b.html"});
+    ASSERT_EQ(from_csv.status, 0) << from_csv.err;
+    ASSERT_EQ(from_file.status, 0) << from_file.err;
+    EXPECT_EQ(from_csv.err, "");
+    std::string a = read_file(dir.file("a.html"));
+    const std::string b = read_file(dir.file("b.html"));
+    const std::string name = "<span class=\"raw\">class.csv</span>";
+    ASSERT_NE(a.find(name), std::string::npos);
+    a.replace(a.find(name), name.size(), "<span class=\"raw\">student.txt</span>");
+    // Whole scores: the score file keeps a score as its nearest whole number.
+    const auto differ = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    EXPECT_TRUE(a == b) << "from byte " << differ.first - a.begin() << ": "
+                        << a.substr(static_cast<std::size_t>(differ.first - a.begin()), 80);
+  }
+}
+
+TEST(ReportCsv, RefusedWithStudentCsvsOwnMessages) {
+  const std::string refused[] = {
+      "学号,姓名,语文\n1,王,eighty\n",
+      "学号,姓名,语文\n1,王 小,80\n",
+      "学号,姓名,语文\n1,王,80\n2,李,70,60\n",
+      "1,\"王,80\n",
+      "\xEF\xBB\xBF学号,姓名\n",
+      std::string("\xEF\xBB\xBF") + "1,\xFF,80\n",
+      "1,ABCDEFGHIJKL,80\n",
+  };
+  for (const std::string& csv : refused) {
+    SCOPED_TRACE(csv);
+    TempDir dir;
+    int status = -1;
+    const std::string said = csv_import(dir, csv, status);
+    ASSERT_EQ(status, 1);
+    ASSERT_NE(said, "");
+    ReportOutcome o = run_report(dir, {"class.csv"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, report_message(said));
+    EXPECT_FALSE(fs::exists(dir.file("report.html")));
+  }
+  TempDir dir;
+  ReportOutcome o = run_report(dir, {"missing.CSV"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, report_message("student-report: missing.CSV: 无法打开\n"));
+}
+
+TEST(ReportCsv, AnEarlierExamAsACsvFile) {
+  TempDir dir;
+  write_file(dir.file("student.txt"), kClass);
+  write_file(dir.file("earlier.CSV"), "学号,姓名,a,b,c\n101,王小明,50,50,50\n104,赵六,90,90,90\n");
+  ReportOutcome o = run_report(dir, {"--compare", "earlier.CSV", "--date", "2027-01-02"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::string compared = section(read_file(dir.file("report.html")), "compare");
+  EXPECT_NE(compared.find("<tr><td>101</td><td class=\"text\">王小明</td><td>150</td><td>2</td>"
+                          "<td>254</td><td>2</td><td>持平</td></tr>"),
+            std::string::npos)
+      << compared;
+  EXPECT_NE(compared.find("<p>本次没有: 104 赵六。</p>"), std::string::npos);
 }
 
 // --- Score files refused --------------------------------------------------------

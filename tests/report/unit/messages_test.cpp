@@ -13,10 +13,10 @@ namespace {
 TEST(ReportMessages, AWordIsQuotedWholeAndTheCommandNamesItself) {
   const std::string word = std::string(60, 'x') + "\x01汉";
   const std::string shown = "\"" + std::string(60, 'x') + "\\x01汉\"";
-  EXPECT_EQ(usage_unknown_option(kCommand, "-" + word),
+  EXPECT_EQ(usage_unknown_option(kReport, "-" + word),
             "student-report: 未知的选项：\"-" + shown.substr(1));
-  EXPECT_EQ(usage_extra_argument(kCommand, word), "student-report: 多余的参数：" + shown);
-  EXPECT_EQ(usage_hint(kCommand), "用法见 student-report --help");
+  EXPECT_EQ(usage_extra_argument(kReport, word), "student-report: 多余的参数：" + shown);
+  EXPECT_EQ(usage_hint(kReport), "用法见 student-report --help");
   EXPECT_EQ(no_memory(), "student-report: 内存不足");
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The report's numbers on small classes: ranks with ties, medians, the
 // highest and lowest scores and the pass count, with nan, inf, negative
-// scores, no courses and a single student; and the bands the scores fall in.
+// scores, no courses and a single student; and a share as the page writes it.
 #include "summary.h"
 
 #include <gtest/gtest.h>
@@ -167,22 +167,12 @@ TEST(Summary, OddScoresListedInFileOrderWithTheirBand) {
   EXPECT_EQ(s.course[1].bands[5], 2);
 }
 
-TEST(BandOf, LimitsOpenTheirBand) {
-  const struct {
-    float score;
-    int band;
-  } cases[] = {{-1e9f, 0}, {-kInf, 0}, {59.99f, 0}, {60, 1},   {69.5f, 1}, {70, 2},
-               {79.9f, 2}, {80, 3},    {89.99f, 3}, {90, 4},   {99.9f, 4}, {100, 5},
-               {150, 5},   {kInf, 5},  {kNan, 5},   {-0.0f, 0}};
-  for (const auto& c : cases) EXPECT_EQ(band_of(c.score), c.band) << c.score;
-}
-
-TEST(BandShare, AsTheStatisticsWriteIt) {
-  EXPECT_EQ(band_share(1, 3), "33.33");
-  EXPECT_EQ(band_share(2, 3), "66.67");
-  EXPECT_EQ(band_share(0, 7), "0.00");
-  EXPECT_EQ(band_share(1, 8), "12.50");
-  EXPECT_EQ(band_share(5, 5), "100.00");
+TEST(ShareText, AsTheStatisticsWriteIt) {
+  EXPECT_EQ(share_text(1, 3), "33.33");
+  EXPECT_EQ(share_text(2, 3), "66.67");
+  EXPECT_EQ(share_text(0, 7), "0.00");
+  EXPECT_EQ(share_text(1, 8), "12.50");
+  EXPECT_EQ(share_text(5, 5), "100.00");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "gbk.h"
 
@@ -43,7 +44,7 @@ TEST(NameText, GbkConvertedOtherBytesSpelledOut) {
   for (const TextCase& c : cases) {
     std::string got = name_text(c.in);
     EXPECT_EQ(got, c.out);
-    EXPECT_TRUE(valid_utf8(got)) << got;
+    EXPECT_TRUE(well_formed_utf8(got)) << got;
   }
 }
 
@@ -76,7 +77,7 @@ TEST(ValidUtf8, RefusesWhatIsNotWellFormed) {
       {"\x80", false},
       {"a\xFF", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(valid_utf8(c.bytes), c.valid) << c.bytes;
+  for (const auto& c : cases) EXPECT_EQ(well_formed_utf8(c.bytes), c.valid) << c.bytes;
 }
 
 }  // namespace
@@ -125,7 +126,7 @@ TEST(NameText, AnyBytesComeOutAsSafeTextAndNoneIsDropped) {
       c = static_cast<char>(kind == 0 ? rng() % 0x80 : 0x80 + rng() % 0x80);
     }
     const std::string shown = name_text(name);
-    ASSERT_TRUE(valid_utf8(shown)) << shown;
+    ASSERT_TRUE(well_formed_utf8(shown)) << shown;
     for (char c : shown) {
       const auto u = static_cast<unsigned char>(c);
       ASSERT_TRUE(c != '<' && c != '>' && c != '"' && c != '\'' && u >= 0x20 && u != 0x7F)
@@ -136,6 +137,61 @@ TEST(NameText, AnyBytesComeOutAsSafeTextAndNoneIsDropped) {
       ASSERT_EQ(back_to_gbk(shown), name) << shown;
     }
   }
+}
+
+TEST(DateText, ADayOfTheCalendarAsThePageWritesIt) {
+  const TextCase cases[] = {
+      {"2027-01-02", "2027年1月2日"},
+      {"2027-12-31", "2027年12月31日"},
+      {"2024-02-29", "2024年2月29日"},
+      {"2000-02-29", "2000年2月29日"},
+      {"0001-01-01", "1年1月1日"},
+      {"9999-11-30", "9999年11月30日"},
+      // Anything else is no date.
+      {"2027-02-29", ""},
+      {"1900-02-29", ""},
+      {"2027-04-31", ""},
+      {"2027-13-01", ""},
+      {"2027-00-10", ""},
+      {"2027-01-00", ""},
+      {"0000-01-01", ""},
+      {"2027-1-2", ""},
+      {"2027/01/02", ""},
+      {"20270102", ""},
+      {"2027-01-02 ", ""},
+      {"+027-01-02", ""},
+      {"2027-0a-02", ""},
+      {"", ""},
+  };
+  for (const TextCase& c : cases) EXPECT_EQ(date_text(c.in), c.out) << c.in;
+}
+
+TEST(CourseNames, SplitAtCommasAndEnumerationCommas) {
+  const struct {
+    std::string in;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"语文,数学,英语", {"语文", "数学", "英语"}},
+      {"语文、数学、英语", {"语文", "数学", "英语"}},
+      {"语文,数学、英语", {"语文", "数学", "英语"}},
+      {"Chinese", {"Chinese"}},
+      {" 语文 , 数学", {" 语文 ", " 数学"}},
+      {"语文,,数学", {"语文", "", "数学"}},
+      {"语文,", {"语文", ""}},
+      {"，", {"，"}},  // a full-width comma is part of a name
+  };
+  for (const auto& c : cases) EXPECT_EQ(course_names(c.in), c.names) << c.in;
+}
+
+TEST(ArgumentUtf8, Utf8KeptGbkConverted) {
+  const TextCase cases[] = {
+      {"高一(3)班 期中考试", "高一(3)班 期中考试"},
+      {gbk("高一(3)班 期中考试"), "高一(3)班 期中考试"},
+      {gbk("语文、数学"), "语文、数学"},
+      {"plain", "plain"},
+      {"a\xFF", "a\\xFF"},
+  };
+  for (const TextCase& c : cases) EXPECT_EQ(argument_utf8(c.in), c.out) << c.out;
 }
 
 }  // namespace
