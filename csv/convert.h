@@ -129,14 +129,6 @@ bool write_export(const char* path, Encoding encoding, Writer& out);
 
 // --- Pieces, for the tests ---------------------------------------------------
 
-// valid_utf8: whether `text` is UTF-8 (no overlong forms, no surrogates).
-bool valid_utf8(std::string_view text);
-
-// chinese_text: whether `utf8` (valid UTF-8) holds only ASCII and characters
-// of the ranges Chinese text uses: CJK ideographs, CJK and full-width
-// punctuation, and the few general punctuation marks Chinese text takes.
-bool chinese_text(std::string_view utf8);
-
 // value_text: a float as the CSV shows it: the shortest decimal that reads
 // back as the same float, without exponent; "inf", "-inf", "nan", "-nan".
 std::string value_text(float v);

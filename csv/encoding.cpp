@@ -1,0 +1,280 @@
+// SPDX-License-Identifier: MIT
+// Which encoding a CSV file is in, and its text as UTF-8.
+#include "encoding.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "charset.h"
+#include "platform.h"
+
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+// The code point of the UTF-8 sequence at text[i] (valid UTF-8), i moved past it.
+std::uint32_t next_code_point(std::string_view text, std::size_t& i) {
+  unsigned char c = static_cast<unsigned char>(text[i++]);
+  if (c < 0x80) return c;
+  const std::size_t more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
+  std::uint32_t cp = c & (0x3F >> more);
+  for (std::size_t k = 0; k < more && i < text.size(); ++k)
+    cp = cp << 6 | (static_cast<unsigned char>(text[i++]) & 0x3F);
+  return cp;
+}
+
+bool chinese_code_point(std::uint32_t cp) {
+  return (cp >= 0x3000 && cp <= 0x303F)       // CJK symbols and punctuation
+         || (cp >= 0x3400 && cp <= 0x4DBF)    // extension A
+         || (cp >= 0x4E00 && cp <= 0x9FFF)    // CJK unified ideographs
+         || (cp >= 0xF900 && cp <= 0xFAFF)    // compatibility ideographs
+         || (cp >= 0xFE30 && cp <= 0xFE4F)    // CJK compatibility forms
+         || (cp >= 0xFF00 && cp <= 0xFFEF)    // full-width forms
+         || (cp >= 0x20000 && cp <= 0x3134F)  // extensions B to G
+         || cp == 0x00B7 || cp == 0x2014 || cp == 0x2018 || cp == 0x2019 || cp == 0x201C ||
+         cp == 0x201D || cp == 0x2026;  // · — ‘ ’ “ ” …
+}
+
+// Whether valid UTF-8 `text` holds any character of Chinese text.
+bool has_chinese(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();)
+    if (chinese_code_point(next_code_point(text, i))) return true;
+  return false;
+}
+
+// The first line (from 1) of `text` that `fits` refuses; the last line when
+// each passes alone (the text fails only as a whole).
+template <typename Fits>
+int first_bad_line(std::string_view text, Fits fits) {
+  int line = 1;
+  for (std::size_t start = 0;; ++line) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    if (!fits(text.substr(start, end - start)) || end == text.size()) return line;
+    start = end + 1;
+  }
+}
+
+constexpr std::size_t kBlock = 1 << 16;  // bytes read at a time
+
+// The length of the longest front of `bytes` that ends where a character of
+// `encoding` does (a sequence cut short by the block's end is left over).
+std::size_t whole_characters(std::string_view bytes, Encoding encoding) {
+  const std::size_t n = bytes.size();
+  if (encoding == Encoding::gbk) {
+    // 0x80 and 0xFF lead nothing: each stands alone, as GbkNames reads them.
+    std::size_t i = 0;
+    while (i < n) {
+      const unsigned char c = static_cast<unsigned char>(bytes[i]);
+      if (c < 0x81 || c == 0xFF)
+        ++i;
+      else if (i + 1 < n)
+        i += 2;
+      else
+        break;
+    }
+    return i;
+  }
+  for (std::size_t k = 1; k <= 3 && k <= n; ++k) {
+    const unsigned char c = static_cast<unsigned char>(bytes[n - k]);
+    if ((c & 0xC0) == 0x80) continue;
+    const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    return length > k ? n - k : n;
+  }
+  return n;
+}
+
+bool gbk_text(std::string_view bytes) {
+  std::string ignored;
+  return platform_gbk_to_utf8(bytes, ignored);
+}
+
+// Whether a file is text in one encoding, given in blocks: the first line
+// where it is not, and whether that reading holds Chinese text somewhere
+// and nothing else anywhere.
+class TextCheck {
+ public:
+  explicit TextCheck(Encoding encoding) : encoding_(encoding) {}
+
+  void feed(std::string_view block) {
+    if (bad_line_ > 0) return;
+    work_.assign(carry_).append(block);
+    const std::size_t whole = whole_characters(work_, encoding_);
+    check(std::string_view(work_).substr(0, whole));
+    carry_.assign(work_, whole);
+  }
+  // The end of the file: a character cut short there is not text.
+  void finish() {
+    if (!carry_.empty()) check(carry_);
+    carry_.clear();
+  }
+  bool ok() const { return bad_line_ == 0; }
+  int bad_line() const { return bad_line_; }
+  bool some_chinese() const { return some_chinese_; }
+  bool only_chinese() const { return only_chinese_; }
+
+ private:
+  void check(std::string_view piece) {
+    if (encoding_ == Encoding::utf8) {
+      if (!valid_utf8(piece))
+        bad_line_ = line_ + first_bad_line(piece, valid_utf8) - 1;
+      else if (!some_chinese_)
+        some_chinese_ = has_chinese(piece);
+    } else {
+      if (!platform_gbk_to_utf8(piece, converted_))
+        bad_line_ = line_ + first_bad_line(piece, gbk_text) - 1;
+      else if (only_chinese_)
+        only_chinese_ = chinese_text(converted_);
+    }
+    line_ += static_cast<int>(std::count(piece.begin(), piece.end(), '\n'));
+  }
+
+  Encoding encoding_;
+  std::string carry_;  // the start of a character the next block ends
+  std::string work_;
+  std::string converted_;
+  int line_ = 1;
+  int bad_line_ = 0;
+  bool some_chinese_ = false;
+  bool only_chinese_ = true;
+};
+
+// The first pass over a file: what it is as UTF-8 and as GBK.
+struct Scan {
+  TextCheck utf8{Encoding::utf8};
+  TextCheck gbk{Encoding::gbk};
+  bool bom = false;
+  bool beyond_ascii = false;
+};
+
+// Reads `in` whole once; false on a read error.
+bool scan(CsvInput& in, bool as_utf8, bool as_gbk, Scan& s) {
+  std::string block(kBlock, '\0');
+  std::string start;  // the first bytes, for the byte-order mark
+  for (;;) {
+    long n = in.read(block.data(), block.size());
+    if (n < 0) return false;
+    if (n == 0) break;
+    std::string_view b(block.data(), static_cast<std::size_t>(n));
+    if (start.size() < kBom.size()) start.append(b.substr(0, kBom.size() - start.size()));
+    for (std::size_t i = 0; i < b.size() && !s.beyond_ascii; ++i)
+      s.beyond_ascii = static_cast<unsigned char>(b[i]) >= 0x80;
+    if (as_utf8) s.utf8.feed(b);
+    if (as_gbk) s.gbk.feed(b);
+    // Neither reading holds: both first bad lines are known.
+    if ((!as_utf8 || !s.utf8.ok()) && (!as_gbk || !s.gbk.ok())) break;
+  }
+  s.utf8.finish();
+  s.gbk.finish();
+  s.bom = start == kBom;
+  return true;
+}
+
+// The encoding the file is read in, or the problem with it. `guessed` is set
+// when both readings were possible and differed.
+std::optional<Problem> choose(const Scan& s, std::optional<Encoding> encoding, Encoding& chosen,
+                              std::optional<Encoding>& guessed) {
+  if (encoding == Encoding::gbk) {
+    chosen = Encoding::gbk;
+    if (!s.gbk.ok()) return Problem{Fault::not_gbk, s.gbk.bad_line()};
+    return std::nullopt;
+  }
+  chosen = Encoding::utf8;
+  if (encoding || s.bom) {
+    if (!s.utf8.ok()) return Problem{Fault::not_utf8, s.utf8.bad_line()};
+    return std::nullopt;
+  }
+  if (!s.utf8.ok() && !s.gbk.ok())
+    return Problem{Fault::not_text, std::max(s.utf8.bad_line(), s.gbk.bad_line())};
+  if (!s.utf8.ok()) {
+    chosen = Encoding::gbk;
+  } else if (s.gbk.ok() && s.beyond_ascii) {
+    // Valid UTF-8 is seldom GBK text by chance, but short GBK names often are
+    // valid UTF-8 (谢梅 reads as "л÷"): when the UTF-8 reading has nothing of
+    // Chinese text and the GBK reading nothing else, the file is GBK.
+    chosen = !s.utf8.some_chinese() && s.gbk.only_chinese() ? Encoding::gbk : Encoding::utf8;
+    guessed = chosen;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Problem> detect_encoding(CsvInput& in, std::optional<Encoding> given,
+                                       TextEncoding& out) {
+  out = TextEncoding{};
+  Scan s;
+  if (!scan(in, given != Encoding::gbk, given != Encoding::utf8, s))
+    return Problem{Fault::not_read};
+  out.bom = s.bom;
+  return choose(s, given, out.encoding, out.guessed);
+}
+
+TextStream::TextStream(CsvInput& in, const TextEncoding& encoding)
+    : in_(in),
+      encoding_(encoding.encoding),
+      skip_(encoding.encoding == Encoding::utf8 && encoding.bom ? kBom.size() : 0),
+      block_(kBlock, '\0') {}
+
+std::string_view TextStream::first_line() {
+  static constexpr std::size_t kFirstLine = 1 << 20;
+  const auto has_line_end = [](std::string_view text) {
+    bool quoted = false;
+    for (char c : text) {
+      if (c == '"') quoted = !quoted;
+      if (!quoted && (c == '\n' || c == '\r')) return true;
+    }
+    return false;
+  };
+  while (!ended_ && buf_.size() - pos_ < kFirstLine && !has_line_end(buffered())) fill();
+  return buffered();
+}
+
+int TextStream::peek_more(std::size_t k) {
+  while (pos_ + k >= buf_.size())
+    if (!fill()) return -1;
+  return static_cast<unsigned char>(buf_[pos_ + k]);
+}
+
+bool TextStream::fill() {
+  if (ended_) return false;
+  buf_.erase(0, pos_);
+  pos_ = 0;
+  long n = in_.read(block_.data(), block_.size());
+  if (n <= 0) {
+    ended_ = true;
+    read_failed_ = n < 0;
+    not_text_ = !carry_.empty();
+    return false;
+  }
+  work_.assign(carry_).append(block_.data(), static_cast<std::size_t>(n));
+  std::string_view piece(work_);
+  const std::size_t skip = std::min(skip_, piece.size());
+  piece.remove_prefix(skip);
+  skip_ -= skip;
+  const std::size_t whole = whole_characters(piece, encoding_);
+  line_ += static_cast<int>(std::count(piece.begin(), piece.begin() + whole, '\n'));
+  if (encoding_ == Encoding::utf8) {
+    if (!valid_utf8(piece.substr(0, whole))) return stop();
+    buf_.append(piece.substr(0, whole));
+  } else {
+    if (!platform_gbk_to_utf8(piece.substr(0, whole), converted_)) return stop();
+    buf_.append(converted_);
+  }
+  carry_.assign(piece.substr(whole));
+  return true;
+}
+
+bool TextStream::stop() {
+  ended_ = true;
+  not_text_ = true;
+  return false;
+}
+
+bool chinese_text(std::string_view utf8) {
+  for (std::size_t i = 0; i < utf8.size();) {
+    std::uint32_t cp = next_code_point(utf8, i);
+    if (cp >= 0x80 && !chinese_code_point(cp)) return false;
+  }
+  return true;
+}
