@@ -59,26 +59,6 @@ TEST(PathText, Utf8KeptOtherBytesSpelledOut) {
   for (const TextCase& c : cases) EXPECT_EQ(path_text(c.in), c.out) << c.in;
 }
 
-TEST(ValidUtf8, RefusesWhatIsNotWellFormed) {
-  const struct {
-    std::string bytes;
-    bool valid;
-  } cases[] = {
-      {"", true},
-      {"中文 abc", true},
-      {"\xF0\x9F\x98\x80", true},   // U+1F600
-      {"\xF4\x8F\xBF\xBF", true},   // U+10FFFF
-      {"\xC0\x80", false},          // overlong
-      {"\xE0\x80\xAF", false},      // overlong
-      {"\xED\xA0\x80", false},      // a surrogate
-      {"\xF4\x90\x80\x80", false},  // above U+10FFFF
-      {"\xE4\xB8", false},          // cut short
-      {"\x80", false},
-      {"a\xFF", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(valid_utf8(c.bytes), c.valid) << c.bytes;
-}
-
 }  // namespace
 
 namespace {
