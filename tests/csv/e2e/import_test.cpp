@@ -313,6 +313,14 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 "UTF-8"},
         BadCase{"ScoreEmpty", "1,A,,5\n", "class.csv:1:3: 成绩不是数字: \"\"\n"},
+        // A spreadsheet's line break inside a quoted cell may be a lone CR
+        // (an old Mac's line end): it is a line of the file all the same, and
+        // the lines after it are counted with it.
+        BadCase{"LineAfterALoneCrInAQuotedCell", "No,Name,C1,Total\r1,A,80,\"8\r0\"\r2,B,9x\r",
+                "class.csv:4:3: 成绩不是数字: \"9x\"\n"},
+        BadCase{"LineAfterLoneCrsAndCrLfsInQuotedCells",
+                "No,Name,C1,Total\n1,A,80,\"8\r\r0\"\n2,B,80,\"8\r\n0\"\n3,C,9x\n",
+                "class.csv:7:3: 成绩不是数字: \"9x\"\n"},
         BadCase{"ScoreBeyondSinglePrecision", "1,A,1e39\n",
                 "class.csv:1:3: 成绩不是有限的数: \"1e39\"\n"},
         BadCase{"ScoreBeyondDoublePrecision", "1,A,1e400\n",
