@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Import: the checks a CSV file must pass before anything is written, and
 // the records its rows become.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string>
 #include <system_error>
 
+#include "cells.h"
 #include "charset.h"
 #include "convert.h"
 #include "core.h"
@@ -18,60 +20,6 @@
 namespace {
 
 constexpr char kFormulaGuard = '\'';  // export's, before a name a spreadsheet would run
-
-// --- Cells to values ------------------------------------------------------------
-
-// A whole 32-bit number: an optional sign and digits, nothing else.
-std::optional<std::int32_t> whole_number(std::string_view text) {
-  const bool plus = !text.empty() && text.front() == '+';
-  if (plus) text.remove_prefix(1);
-  if (text.empty() || text.front() == '+' || (plus && text.front() == '-')) return std::nullopt;
-  std::int32_t v = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return v;
-}
-
-enum class Read { value, not_number, out_of_range };
-
-// A decimal number with an optional sign, point and exponent; inf and nan
-// too. With `decimal_comma` (a file split by semicolons or tabs, as a
-// European spreadsheet writes it) a comma may stand for the point.
-Read number(std::string_view text, bool decimal_comma, float& out) {
-  std::string s(text);
-  if (decimal_comma && s.find(',') == s.rfind(',') && s.find('.') == std::string::npos) {
-    std::size_t comma = s.find(',');
-    if (comma != std::string::npos) s[comma] = '.';
-  }
-  std::string_view v = s;
-  const bool plus = !v.empty() && v.front() == '+';
-  if (plus) v.remove_prefix(1);
-  if (v.empty() || v.front() == '+' || (plus && v.front() == '-')) return Read::not_number;
-  // The score file's words for a value that is not finite, as it writes
-  // them; from_chars would also take "INF", "infinity" and "nan(...)".
-  const bool minus = v.front() == '-';
-  std::string_view word = minus ? v.substr(1) : v;
-  if (word == "inf" || word == "nan") {
-    const float w = word == "inf" ? std::numeric_limits<float>::infinity()
-                                  : std::numeric_limits<float>::quiet_NaN();
-    out = minus ? -w : w;
-    return Read::value;
-  }
-  if (!word.empty() && word.front() != '.' && (word.front() < '0' || word.front() > '9'))
-    return Read::not_number;
-  auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), out, std::chars_format::general);
-  if (end != v.data() + v.size()) return Read::not_number;
-  if (ec == std::errc::result_out_of_range) {
-    // Too small for single precision is a score of about 0, not an infinite one.
-    double d = 0;
-    auto wide = std::from_chars(v.data(), v.data() + v.size(), d, std::chars_format::general);
-    if (wide.ec != std::errc() || std::fabs(d) >= 1) return Read::out_of_range;
-    out = static_cast<float>(d);
-    return Read::value;
-  }
-  if (ec != std::errc()) return Read::not_number;
-  return Read::value;
-}
 
 bool is_space_byte(unsigned char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -84,40 +32,42 @@ struct Layout {
   std::vector<std::size_t> courses;
   std::optional<std::size_t> total;
   std::optional<std::size_t> average;
-  std::size_t width = 0;  // columns of a full row
-  int line = 0;           // the row that set it
+  std::size_t width = 0;             // columns of a full row
+  int line = 0;                      // the row that set it
+  std::vector<std::string> heading;  // the heading row's cells; empty without one
 };
 
-// Whether `cell` names a total or average column: the program's own word or
-// the English one, in any case.
-bool names(std::string_view cell, std::string_view chinese, std::string_view english) {
-  if (cell == chinese) return true;
-  if (cell.size() != english.size()) return false;
-  for (std::size_t i = 0; i < cell.size(); ++i)
-    if ((cell[i] | 0x20) != english[i]) return false;
-  return true;
-}
-
-// A first row is a heading only when none of its score cells is a number:
-// one typo in the student number of a file without a heading must be
-// reported, not make the first student vanish as a heading.
+// A first row is a heading only when its first cell is no student number and
+// none of its score cells is a number: a row of typos must be reported, not
+// make the first student vanish as a heading.
 bool is_heading(const CsvRow& row, bool decimal_comma) {
+  if (whole_number(ascii_forms(row.cells[0]))) return false;
   float ignored;
   for (std::size_t c = 2; c < row.cells.size(); ++c)
-    if (number(row.cells[c], decimal_comma, ignored) != Read::not_number) return false;
+    if (number(ascii_forms(row.cells[c]), decimal_comma, ignored) != Read::not_number) return false;
   return true;
 }
 
 std::optional<Problem> lay_out(const CsvRow& first, bool heading, Layout& layout) {
   layout.width = first.cells.size();
   layout.line = first.line;
+  if (heading) {
+    layout.heading = first.cells;
+    // A spreadsheet writes "?" for each character the character set it was
+    // told to save in lacks: the heading would no longer be known.
+    for (std::size_t c = 0; c < layout.width; ++c)
+      if (first.cells[c].find('?') != std::string::npos)
+        return Problem{Fault::unsaved_character, first.line, static_cast<int>(c) + 1,
+                       first.cells[c]};
+  }
   for (std::size_t c = 2; c < layout.width; ++c) {
     const std::string& cell = first.cells[c];
     const int column = static_cast<int>(c) + 1;
-    if (heading && names(cell, "总分", "total")) {
+    const HeadingWord word = heading ? heading_word(cell) : HeadingWord::none;
+    if (word == HeadingWord::total) {
       if (layout.total) return Problem{Fault::repeated_column, first.line, column, cell};
       layout.total = c;
-    } else if (heading && names(cell, "平均分", "average")) {
+    } else if (word == HeadingWord::average) {
       if (layout.average) return Problem{Fault::repeated_column, first.line, column, cell};
       layout.average = c;
     } else {
@@ -129,8 +79,37 @@ std::optional<Problem> lay_out(const CsvRow& first, bool heading, Layout& layout
   // A class without courses exports as a heading with only the total and
   // average after the name.
   if (layout.courses.empty() && !layout.total && !layout.average)
-    return Problem{Fault::no_scores, first.line};
+    return Problem{first.cells.size() < 2 ? Fault::heading_not_first : Fault::no_scores,
+                   first.line};
   return std::nullopt;
+}
+
+// What the rows say of the file as a whole, checked once all are read.
+struct Seen {
+  // A score cell with a decimal point, and the first in decimal-comma form
+  // that only a comma-separated file's quotes kept whole.
+  bool decimal_point = false;
+  std::optional<Problem> decimal_comma;
+  // Whether the last course column has held the total, or the average, of
+  // the scores before it in every row so far (a total under a heading not
+  // known).
+  bool last_is_total = true;
+  bool last_is_average = true;
+  // ...in a row where that says something: the total not just one score
+  // beside zeros, the average not of scores all alike.
+  bool total_told = false;
+  bool average_told = false;
+  // The course columns (by course) that have held a score in some row: a
+  // column that never did may be no course at all (备注).
+  std::vector<bool> held;
+};
+
+// Whether `cell` shows `v` to as many decimals as it is written with.
+bool shows(std::string_view cell, float cell_value, float v) {
+  const std::size_t point = cell.find_first_of(".,");
+  const std::size_t decimals = point == std::string_view::npos ? 0 : cell.size() - point - 1;
+  return std::fabs(static_cast<double>(cell_value) - v) <=
+         0.5 * std::pow(10.0, -static_cast<double>(std::min<std::size_t>(decimals, 6))) + 1e-6;
 }
 
 // --- One row ----------------------------------------------------------------------
@@ -147,6 +126,7 @@ std::optional<Problem> take_name(const CsvRow& row, Student& s) {
     // A zero byte would end the name in the record; the score file has none.
     if (c == 0) return problem(Fault::name_zero_byte);
   }
+  if (name.find('?') != std::string_view::npos) return problem(Fault::unsaved_character);
   std::string bytes;
   if (!name_in_gbk(name, bytes)) return problem(Fault::name_not_gbk);
   // No zero byte is left in it: what name_fits still refuses is its length.
@@ -155,9 +135,17 @@ std::optional<Problem> take_name(const CsvRow& row, Student& s) {
   return std::nullopt;
 }
 
-std::optional<Problem> take_row(const CsvRow& row, const Layout& layout, bool decimal_comma,
+std::optional<Problem> take_row(const CsvRow& row, const Layout& layout, char delimiter, Seen& seen,
                                 Student& s) {
   const std::vector<std::string>& cells = row.cells;
+  // A course column's heading, for the messages of a column taken as a course.
+  auto as_course = [&](Problem p, std::size_t c) {
+    for (std::size_t j = 0; j < layout.courses.size(); ++j)
+      if (layout.courses[j] == c && c < layout.heading.size() && !seen.held[j])
+        p.heading = layout.heading[c];
+    return p;
+  };
+  seen.held.resize(layout.courses.size());
   if (cells.size() > layout.width)
     return Problem{Fault::scores_differ, row.line, static_cast<int>(layout.width) + 1,
                    cells[layout.width], layout.line};
@@ -166,22 +154,32 @@ std::optional<Problem> take_row(const CsvRow& row, const Layout& layout, bool de
     bool needed = c < 2;
     for (std::size_t k : layout.courses) needed = needed || k == c;
     if (needed)
-      return Problem{Fault::scores_differ, row.line, static_cast<int>(c) + 1, std::nullopt,
-                     layout.line};
+      return as_course(Problem{Fault::scores_differ, row.line, static_cast<int>(c) + 1,
+                               std::nullopt, layout.line},
+                       c);
   }
   s = Student{};
-  auto num = whole_number(cells[0]);
+  auto num = whole_number(ascii_forms(cells[0]));
   if (!num) return Problem{Fault::bad_number, row.line, 1, cells[0]};
   s.num = *num;
   if (auto p = take_name(row, s)) return p;
   for (std::size_t j = 0; j < layout.courses.size(); ++j) {
     std::size_t c = layout.courses[j];
     const int column = static_cast<int>(c) + 1;
-    Read r = number(cells[c], decimal_comma, s.score[j]);
-    if (r == Read::not_number) return Problem{Fault::score_not_number, row.line, column, cells[c]};
+    const std::string cell = ascii_forms(cells[c]);
+    // A comma inside a cell of a comma-separated file was quoted: in
+    // decimal-comma form it can only be a German or French score.
+    const bool quoted_comma = delimiter == ',' && decimal_comma_form(cell);
+    Read r = number(cell, delimiter != ',' || quoted_comma, s.score[j]);
+    if (r == Read::not_number)
+      return as_course(Problem{Fault::score_not_number, row.line, column, cells[c]}, c);
     if (r == Read::out_of_range)
       return Problem{Fault::score_not_finite, row.line, column, cells[c]};
     if (!field_fits(s.score[j])) return Problem{Fault::too_wide, row.line, column, cells[c]};
+    if (quoted_comma && !seen.decimal_comma)
+      seen.decimal_comma = Problem{Fault::mixed_decimals, row.line, column, cells[c]};
+    if (cell.find('.') != std::string::npos) seen.decimal_point = true;
+    seen.held[j] = true;
   }
   // Whatever a total or average column holds is ignored: a spreadsheet's total
   // is only as right as the last time someone retyped it. As choice 3 works
@@ -190,6 +188,24 @@ std::optional<Problem> take_row(const CsvRow& row, const Layout& layout, bool de
   for (std::size_t j = 0; j < layout.courses.size(); ++j) s.sum += s.score[j];
   s.aver = s.sum / static_cast<float>(layout.courses.size());
   if (!field_fits(s.sum)) return Problem{Fault::too_wide, row.line, 0, value_text(s.sum)};
+  // The last course against the total and average of those before it.
+  const std::size_t n = layout.courses.size();
+  if (n >= 3 && (seen.last_is_total || seen.last_is_average)) {
+    float before = 0;
+    for (std::size_t j = 0; j + 1 < n; ++j) before += s.score[j];
+    const float average = before / static_cast<float>(n - 1);
+    const std::string& cell = cells[layout.courses[n - 1]];
+    const float last = s.score[n - 1];
+    seen.last_is_total = seen.last_is_total && shows(cell, last, before);
+    seen.last_is_average = seen.last_is_average && shows(cell, last, average);
+    bool one_of_them = false, all_alike = true;
+    for (std::size_t j = 0; j + 1 < n; ++j) {
+      one_of_them = one_of_them || before == s.score[j];
+      all_alike = all_alike && s.score[j] == s.score[0];
+    }
+    seen.total_told = seen.total_told || (seen.last_is_total && !one_of_them);
+    seen.average_told = seen.average_told || (seen.last_is_average && !all_alike);
+  }
   return std::nullopt;
 }
 
@@ -205,20 +221,20 @@ std::optional<Problem> import_csv(CsvInput& in, std::optional<Encoding> encoding
   if (!in.restart()) return Problem{Fault::not_read};
   TextStream text(in, chosen);
   const char delimiter = find_delimiter(text.first_line());
-  const bool decimal_comma = delimiter != ',';
   CsvReader<TextStream> reader(text, delimiter);
   CsvRow row;
   Layout layout;
+  Seen seen;
   bool first = true;
   while (reader.next(row)) {
     if (first) {
       first = false;
-      const bool heading = is_heading(row, decimal_comma);
+      const bool heading = is_heading(row, delimiter != ',');
       if (auto p = lay_out(row, heading, layout)) return p;
       if (heading) continue;
     }
     Student record{};
-    if (auto p = take_row(row, layout, decimal_comma, record)) return p;
+    if (auto p = take_row(row, layout, delimiter, seen, record)) return p;
     out.records.add(record);
   }
   if (text.read_failed()) return Problem{Fault::not_read};
@@ -234,6 +250,13 @@ std::optional<Problem> import_csv(CsvInput& in, std::optional<Encoding> encoding
   // column that export writes; otherwise a row of words is no class at all.
   if (out.records.size() == 0 && !layout.total && !layout.average)
     return Problem{Fault::no_records};
+  // "85,5" beside "85.5" in one file: which is the decimal separator is not known.
+  if (seen.decimal_comma && seen.decimal_point) return seen.decimal_comma;
+  if (!layout.heading.empty() && layout.courses.size() >= 3 &&
+      ((seen.last_is_total && seen.total_told) || (seen.last_is_average && seen.average_told))) {
+    const std::size_t c = layout.courses.back();
+    return Problem{Fault::unknown_total, layout.line, static_cast<int>(c) + 1, layout.heading[c]};
+  }
   out.courses = static_cast<int>(layout.courses.size());
   return std::nullopt;
 }

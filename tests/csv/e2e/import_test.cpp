@@ -36,6 +36,15 @@ std::string taken_note(const char* taken) {
          "读取 (可用 --encoding 指定)\n";
 }
 
+// The heading words of a total or an average the command knows, as its
+// messages list them.
+std::string known_words() {
+  return "总分, 总成绩, 总分数, 合计, 总计, 總分, 總成績, 總分數, 合計, 總計, total, total score, "
+         "sum, "
+         "score total, 平均分, 平均, 均分, 平均成绩, 平均分數, 平均成績, average, average score, "
+         "avg, mean, mean score";
+}
+
 struct GoodCase {
   const char* what;
   std::string csv;  // the file's bytes
@@ -175,6 +184,26 @@ INSTANTIATE_TEST_SUITE_P(
                  "1\t1\n" + row({"1", "A", "5", "5", "5"})},
         // The same bytes are UTF-8 (a currency sign) and GBK (陇): --encoding
         // decides, and no word is said.
+        // LibreOffice's default in a German or French locale: the comma
+        // stays the separator and a decimal comma is quoted.
+        GoodCase{"CommaSeparatedWithQuotedDecimalCommas",
+                 "No,Name,C1,C2\n1001,Zhang,\"85,5\",90\n1002,Li,\"-0,25\",\"70,75\"\n",
+                 "2\t2\n" + row({"1001", "Zhang", "86", "90", "176", "88"}) +
+                     row({"1002", "Li", "-0", "71", "70", "35"})},
+        // A Chinese input method's full-width digits, point and signs.
+        GoodCase{"FullWidthDigitsPointAndSigns", "１０１,A,９０,８５．５\n－７,B,＋６０,０\n",
+                 "2\t2\n" + row({"101", "A", "90", "86", "176", "88"}) +
+                     row({"-7", "B", "60", "0", "60", "30"})},
+        // The other words teachers put over a total or an average.
+        GoodCase{"TotalsAndAveragesUnderTheirOtherWords",
+                 "学号,姓名,语文,数学,合计,均分\n1,A,80,90,170,85\n",
+                 "1\t2\n" + row({"1", "A", "80", "90", "170", "85"})},
+        GoodCase{"TotalAndAverageInTraditionalChinese",
+                 "學號,姓名,國文,數學,總分,平均分數\n1,A,80,90,170,85\n",
+                 "1\t2\n" + row({"1", "A", "80", "90", "170", "85"})},
+        GoodCase{"TotalAndAverageInEnglishWithSpaces",
+                 "No,Name,Math,Art,\" Total Score \",AVG\n1,A,80,90,170,85\n",
+                 "1\t2\n" + row({"1", "A", "80", "90", "170", "85"})},
         GoodCase{"EncodingUtf8Decides",
                  "1,\xC2\xA4,5\n",
                  "1\t1\n" + row({"1", "¤", "5", "5", "5"}),
@@ -312,6 +341,31 @@ INSTANTIATE_TEST_SUITE_P(
                 "class.csv:3:3: 成绩不是数字: \"8x5\"\n",
                 {},
                 "UTF-8"},
+        BadCase{"TotalUnderAHeadingNotKnown",
+                "No,Name,C1,C2,Overall\n1,A,80,90,170\n2,B,60,70.5,130.5\n",
+                "class.csv:1:5: 这一列的值都是前面各门成绩的总分或平均分, 标题却不是已知的写法: "
+                "\"Overall\" (已知的写法: " +
+                    known_words() + "; 请改用其中之一, 或删去这一列)\n"},
+        BadCase{"AverageUnderAHeadingNotKnown",
+                "No,Name,C1,C2,C3,Mittel\n1,A,80,90,70,80\n2,B,60,70,71,67\n",
+                "class.csv:1:6: 这一列的值都是前面各门成绩的总分或平均分, 标题却不是已知的写法: "
+                "\"Mittel\" (已知的写法: " +
+                    known_words() + "; 请改用其中之一, 或删去这一列)\n"},
+        // What a spreadsheet writes for a character the chosen encoding lacks.
+        BadCase{"QuestionMarkInAName", "No,Name,C1\n1,A,80\n2,Wang?,70\n",
+                "class.csv:3:2: 含有\"?\", 是电子表格无法用所选编码保存的字符: \"Wang?\" "
+                "(请在电子表格中另存为UTF-8)\n"},
+        BadCase{"QuestionMarksInTheHeading", "??,??,??,??\n1,A,80,80\n",
+                "class.csv:1:1: 含有\"?\", 是电子表格无法用所选编码保存的字符: \"??\" "
+                "(请在电子表格中另存为UTF-8)\n"},
+        BadCase{"DecimalCommasBesideDecimalPoints", "No,Name,C1,C2\n1,A,80.5,90\n2,B,\"85,5\",70\n",
+                "class.csv:3:3: 小数逗号与小数点混用: \"85,5\" (请统一用小数点, 或改用分号分隔)\n"},
+        BadCase{"TitleRowAboveTheHeading", "Class 3 midterm,,,,\nNo,Name,C1\n1,A,5\n",
+                "class.csv:1: 没有成绩列 (标题行必须是文件的第一行, 上面不能有表名等别的行)\n"},
+        BadCase{"RemarksColumnTakenAsACourse", "No,Name,C1,Remarks\n1,A,80,left\n",
+                "class.csv:2:4: 成绩不是数字: \"left\" (第4列\"Remarks\"被当作一门课程)\n"},
+        BadCase{"RemarksColumnLeftEmpty", "No,Name,C1,Remarks\n1,A,80\n",
+                "class.csv:2:4: 成绩个数与第1行不同 (第4列\"Remarks\"被当作一门课程)\n"},
         BadCase{"ScoreEmpty", "1,A,,5\n", "class.csv:1:3: 成绩不是数字: \"\"\n"},
         // A spreadsheet's line break inside a quoted cell may be a lone CR
         // (an old Mac's line end): it is a line of the file all the same, and
@@ -388,11 +442,11 @@ INSTANTIATE_TEST_SUITE_P(
         // its other cells is missing at the column where it should stand.
         BadCase{"RowShortOfAScoreAfterItsTotal",
                 "学号,姓名,总分,课程1,课程2\n1,A,9,4\n",
-                "class.csv:2:5: 成绩个数与第1行不同\n",
+                "class.csv:2:5: 成绩个数与第1行不同 (第5列\"课程2\"被当作一门课程)\n",
                 {},
                 "UTF-8"},
         BadCase{"RowShortOfAScoreAfterTheAverage", "学号,姓名,课程1,平均分,课程2\n1,A,5,5\n",
-                "class.csv:2:5: 成绩个数与第1行不同\n"},
+                "class.csv:2:5: 成绩个数与第1行不同 (第5列\"课程2\"被当作一门课程)\n"},
         BadCase{"RowOfANumberAlone",
                 "学号,姓名,课程1\n1,A,5\n2\n",
                 "class.csv:3:2: 成绩个数与第1行不同\n",
@@ -403,7 +457,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Without the total or average column export writes, a heading
         // alone is no class at all: a row of words, most likely.
         BadCase{"HeadingOnly", "学号,姓名,课程1\r\n\r\n", "class.csv: 没有学生记录\n", {}, "UTF-8"},
-        BadCase{"OneRowWithoutANumber", "1,A,x\n", "class.csv: 没有学生记录\n"},
+        // A first row that starts with a student number is a student,
+        // whatever its scores hold: a typo in each is reported, not taken for
+        // a heading that drops the student.
+        BadCase{"FirstRowWithAScoreNotANumber", "1,A,x\n", "class.csv:1:3: 成绩不是数字: \"x\"\n"},
         BadCase{"EmptyFile", "", "class.csv: 没有学生记录\n"},
         BadCase{"RepeatedTotal",
                 "学号,姓名,总分,课程1,total\n1,A,1,1,1\n",
