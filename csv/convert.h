@@ -45,6 +45,7 @@ enum class Fault {
   unknown_total,      // a last column of totals or averages under a heading not known
   mixed_encoding,     // cells of another encoding than the rest of the file
   utf16_without_bom,  // UTF-16 text without the byte-order mark that says its order
+  not_utf16,          // a UTF-16 byte-order mark, and the text is not UTF-16
   // exporting a class
   file_name_not_gbk,  // a name in the score file that is not GBK text
   students_negative,  // a student count below 0, which CSV cannot carry

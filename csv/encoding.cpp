@@ -139,23 +139,61 @@ class TextCheck {
   bool only_chinese_ = true;
 };
 
-// The first pass over a file: what it is as UTF-8 and as GBK.
+// The first pass over a file: what it is as UTF-8 and as GBK, or as the
+// UTF-16 its byte-order mark says.
 struct Scan {
   TextCheck utf8{Encoding::utf8};
   TextCheck gbk{Encoding::gbk};
   bool bom = false;
   bool beyond_ascii = false;
+  Utf16 utf16 = Utf16::none;
+  int utf16_bad_line = 0;
+  // Zero bytes at every other place of the first block, as UTF-16 without
+  // a byte-order mark has them beside each ASCII character.
+  bool zeros_alternate = false;
 };
+
+// Whether a quarter of `block`'s bytes or more are zeros in even places, or
+// in odd ones: no text but UTF-16 has them so.
+bool zeros_alternate(std::string_view block) {
+  std::size_t zeros[2] = {0, 0};
+  for (std::size_t i = 0; i < block.size(); ++i) zeros[i % 2] += block[i] == '\0';
+  return block.size() >= 4 && std::max(zeros[0], zeros[1]) * 4 >= block.size();
+}
+
+// Decodes one block of a UTF-16 file, keeping the first bad line.
+void check_utf16(std::string_view b, Utf16Decoder& decoder, int& line, int& bad_line) {
+  std::string text;
+  if (bad_line > 0) return;
+  const bool ok = decoder.feed(b, text);
+  line += static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+  if (!ok) bad_line = line;
+}
 
 // Reads `in` whole once; false on a read error.
 bool scan(CsvInput& in, bool as_utf8, bool as_gbk, Scan& s) {
   std::string block(kBlock, '\0');
   std::string start;  // the first bytes, for the byte-order mark
-  for (;;) {
+  Utf16Decoder utf16(Utf16::none);
+  int utf16_line = 1;
+  for (bool first = true;; first = false) {
     long n = in.read(block.data(), block.size());
     if (n < 0) return false;
     if (n == 0) break;
     std::string_view b(block.data(), static_cast<std::size_t>(n));
+    if (first && as_utf8 && as_gbk && b.size() >= 2) {
+      if (b.substr(0, 2) == "\xFF\xFE") s.utf16 = Utf16::little_endian;
+      if (b.substr(0, 2) == "\xFE\xFF") s.utf16 = Utf16::big_endian;
+      s.zeros_alternate = zeros_alternate(b);
+      if (s.utf16 != Utf16::none) {
+        utf16 = Utf16Decoder(s.utf16);
+        b.remove_prefix(2);
+      }
+    }
+    if (s.utf16 != Utf16::none) {
+      check_utf16(b, utf16, utf16_line, s.utf16_bad_line);
+      continue;
+    }
     if (start.size() < kBom.size()) start.append(b.substr(0, kBom.size() - start.size()));
     for (std::size_t i = 0; i < b.size() && !s.beyond_ascii; ++i)
       s.beyond_ascii = static_cast<unsigned char>(b[i]) >= 0x80;
@@ -167,6 +205,8 @@ bool scan(CsvInput& in, bool as_utf8, bool as_gbk, Scan& s) {
   s.utf8.finish();
   s.gbk.finish();
   s.bom = start == kBom;
+  if (s.utf16 != Utf16::none && s.utf16_bad_line == 0 && !utf16.finished())
+    s.utf16_bad_line = utf16_line;
   return true;
 }
 
@@ -180,6 +220,11 @@ std::optional<Problem> choose(const Scan& s, std::optional<Encoding> encoding, E
     return std::nullopt;
   }
   chosen = Encoding::utf8;
+  if (s.utf16 != Utf16::none) {
+    if (s.utf16_bad_line > 0) return Problem{Fault::not_utf16, s.utf16_bad_line};
+    return std::nullopt;
+  }
+  if (!encoding && s.zeros_alternate) return Problem{Fault::utf16_without_bom, 1};
   if (encoding || s.bom) {
     if (!s.utf8.ok()) return Problem{Fault::not_utf8, s.utf8.bad_line()};
     return std::nullopt;
@@ -207,13 +252,18 @@ std::optional<Problem> detect_encoding(CsvInput& in, std::optional<Encoding> giv
   if (!scan(in, given != Encoding::gbk, given != Encoding::utf8, s))
     return Problem{Fault::not_read};
   out.bom = s.bom;
+  out.utf16 = s.utf16;
   return choose(s, given, out.encoding, out.guessed);
 }
 
 TextStream::TextStream(CsvInput& in, const TextEncoding& encoding)
     : in_(in),
       encoding_(encoding.encoding),
-      skip_(encoding.encoding == Encoding::utf8 && encoding.bom ? kBom.size() : 0),
+      utf16_(encoding.utf16),
+      utf16_decoder_(encoding.utf16),
+      skip_(encoding.utf16 != Utf16::none                         ? 2
+            : encoding.encoding == Encoding::utf8 && encoding.bom ? kBom.size()
+                                                                  : 0),
       block_(kBlock, '\0') {}
 
 std::string_view TextStream::first_line() {
@@ -244,7 +294,7 @@ bool TextStream::fill() {
   if (n <= 0) {
     ended_ = true;
     read_failed_ = n < 0;
-    not_text_ = !carry_.empty();
+    not_text_ = !carry_.empty() || !utf16_decoder_.finished();
     return false;
   }
   work_.assign(carry_).append(block_.data(), static_cast<std::size_t>(n));
@@ -252,6 +302,13 @@ bool TextStream::fill() {
   const std::size_t skip = std::min(skip_, piece.size());
   piece.remove_prefix(skip);
   skip_ -= skip;
+  if (utf16_ != Utf16::none) {
+    const std::size_t before = buf_.size();
+    if (!utf16_decoder_.feed(piece, buf_)) return stop();
+    line_ +=
+        static_cast<int>(std::count(buf_.begin() + static_cast<long>(before), buf_.end(), '\n'));
+    return true;
+  }
   const std::size_t whole = whole_characters(piece, encoding_);
   line_ += static_cast<int>(std::count(piece.begin(), piece.begin() + whole, '\n'));
   if (encoding_ == Encoding::utf8) {
@@ -269,6 +326,48 @@ bool TextStream::stop() {
   ended_ = true;
   not_text_ = true;
   return false;
+}
+
+bool Utf16Decoder::feed(std::string_view bytes, std::string& out) {
+  for (char byte : bytes) {
+    if (!odd_) {
+      first_ = static_cast<unsigned char>(byte);
+      odd_ = true;
+      continue;
+    }
+    odd_ = false;
+    const auto second = static_cast<unsigned char>(byte);
+    const std::uint32_t unit = big_ ? (first_ << 8 | second) : (second << 8 | first_);
+    std::uint32_t cp = unit;
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      if (high_ != 0) return false;
+      high_ = unit;
+      continue;
+    }
+    if (unit >= 0xDC00 && unit <= 0xDFFF) {
+      if (high_ == 0) return false;
+      cp = 0x10000 + ((high_ - 0xD800) << 10) + (unit - 0xDC00);
+      high_ = 0;
+    } else if (high_ != 0) {
+      return false;
+    }
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | cp >> 6);
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | cp >> 12);
+      out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | cp >> 18);
+      out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+      out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return true;
 }
 
 bool chinese_text(std::string_view utf8) {

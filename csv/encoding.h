@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,10 +13,16 @@
 #include "companion.h"  // Encoding
 #include "convert.h"    // CsvInput, Problem
 
+// The byte order of a file in UTF-16, which its byte-order mark tells.
+enum class Utf16 { none, little_endian, big_endian };
+
 // How a file's text is to be read.
 struct TextEncoding {
   Encoding encoding = Encoding::utf8;
   bool bom = false;  // a UTF-8 byte-order mark starts the file
+  // UTF-16 with a byte-order mark ("Unicode" in a spreadsheet's save), read
+  // as its UTF-8; `encoding` is then utf8.
+  Utf16 utf16 = Utf16::none;
   // Set when the file was both UTF-8 and GBK, read differently, and neither
   // the caller nor a byte-order mark decided: the reading taken.
   std::optional<Encoding> guessed;
@@ -27,6 +34,24 @@ struct TextEncoding {
 // when `in` fails.
 std::optional<Problem> detect_encoding(CsvInput& in, std::optional<Encoding> given,
                                        TextEncoding& out);
+
+// Utf16Decoder: UTF-16 bytes of one order as UTF-8, a block at a time (a
+// character cut by a block's end is finished by the next).
+class Utf16Decoder {
+ public:
+  explicit Utf16Decoder(Utf16 order) : big_(order == Utf16::big_endian) {}
+  // feed: the UTF-8 of `bytes` appended to `out`; false at a surrogate
+  // without its other half.
+  bool feed(std::string_view bytes, std::string& out);
+  // finished: whether the text ended with a whole character.
+  bool finished() const { return !odd_ && high_ == 0; }
+
+ private:
+  bool big_;
+  bool odd_ = false;  // a byte of a unit is waiting for the other
+  unsigned char first_ = 0;
+  std::uint32_t high_ = 0;  // a high surrogate waiting for the low one
+};
 
 // TextStream: the text of `in` (from its first byte) as UTF-8, a block at a
 // time, as CsvReader reads it.
@@ -57,6 +82,8 @@ class TextStream {
 
   CsvInput& in_;
   Encoding encoding_;
+  Utf16 utf16_;
+  Utf16Decoder utf16_decoder_;
   std::size_t skip_;   // bytes of the byte-order mark still to skip
   std::string block_;  // the bytes read
   std::string carry_;  // the start of a character the next block ends

@@ -61,6 +61,8 @@ std::string_view text_of(Fault f) {
       return "编码与文件的其余部分不同";
     case Fault::utf16_without_bom:
       return "是没有字节顺序标记(BOM)的UTF-16文本";
+    case Fault::not_utf16:
+      return "不是UTF-16文本";
     case Fault::file_name_not_gbk:
       return "的姓名不是GBK文本";  // after the record, see describe
     case Fault::students_negative:

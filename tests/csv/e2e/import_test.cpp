@@ -3,6 +3,7 @@
 // them and the exact "student.txt" each gives; bad files, each with its
 // message and nothing written.
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -29,6 +30,27 @@ std::string row(const std::vector<std::string>& fields) {
 
 const std::string kBom = "\xEF\xBB\xBF";
 
+// UTF-8 text as UTF-16 of one byte order (no byte-order mark).
+std::string utf16(std::string_view utf8, bool big_endian) {
+  iconv_t cd = iconv_open(big_endian ? "UTF-16BE" : "UTF-16LE", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    ADD_FAILURE() << "no iconv to UTF-16";
+    return {};
+  }
+  std::string out(utf8.size() * 4, '\0');
+  char* src = const_cast<char*>(utf8.data());
+  std::size_t src_left = utf8.size();
+  char* dst = out.data();
+  std::size_t dst_left = out.size();
+  if (iconv(cd, &src, &src_left, &dst, &dst_left) == static_cast<std::size_t>(-1))
+    ADD_FAILURE() << "not UTF-8: " << utf8;
+  iconv_close(cd);
+  out.resize(out.size() - dst_left);
+  return out;
+}
+const std::string kUtf16Le = "\xFF\xFE";
+const std::string kUtf16Be = "\xFE\xFF";
+
 // What the command says of a file that reads both as UTF-8 and as GBK.
 std::string taken_note(const char* taken) {
   if (taken == nullptr) return "";
@@ -43,6 +65,20 @@ std::string known_words() {
          "sum, "
          "score total, 平均分, 平均, 均分, 平均成绩, 平均分數, 平均成績, average, average score, "
          "avg, mean, mean score";
+}
+
+// A class of `n` rows of one course, and its score file.
+std::string many_rows(int n) {
+  std::string out = "学号,姓名,语文\n";
+  for (int i = 1; i <= n; ++i)
+    out += std::to_string(i) + ",王芳" + std::to_string(i % 10) + ",80\n";
+  return out;
+}
+std::string many_rows_score_file(int n) {
+  std::string out = std::to_string(n) + "\t1\n";
+  for (int i = 1; i <= n; ++i)
+    out += row({std::to_string(i), "王芳" + std::to_string(i % 10), "80", "80", "80"});
+  return out;
 }
 
 struct GoodCase {
@@ -204,6 +240,16 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"TotalAndAverageInEnglishWithSpaces",
                  "No,Name,Math,Art,\" Total Score \",AVG\n1,A,80,90,170,85\n",
                  "1\t2\n" + row({"1", "A", "80", "90", "170", "85"})},
+        // A spreadsheet's "Unicode" save: UTF-16 with a byte-order mark, in
+        // either order, long enough to cross a block of the reader.
+        GoodCase{"Utf16LittleEndianWithTabs",
+                 kUtf16Le + utf16("学号\t姓名\t语文\t数学\r\n101\t王芳\t85,5\t90\r\n"
+                                  "102\t欧阳晓明\t60\t72\r\n",
+                                  false),
+                 "2\t2\n" + row({"101", "王芳", "86", "90", "176", "88"}) +
+                     row({"102", "欧阳晓明", "60", "72", "132", "66"})},
+        GoodCase{"Utf16BigEndianManyRows", kUtf16Be + utf16(many_rows(5000), true),
+                 many_rows_score_file(5000)},
         GoodCase{"EncodingUtf8Decides",
                  "1,\xC2\xA4,5\n",
                  "1\t1\n" + row({"1", "¤", "5", "5", "5"}),
@@ -366,6 +412,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "class.csv:2:4: 成绩不是数字: \"left\" (第4列\"Remarks\"被当作一门课程)\n"},
         BadCase{"RemarksColumnLeftEmpty", "No,Name,C1,Remarks\n1,A,80\n",
                 "class.csv:2:4: 成绩个数与第1行不同 (第4列\"Remarks\"被当作一门课程)\n"},
+        BadCase{"Utf16WithoutAByteOrderMark", utf16("学号,姓名,语文\n1,王芳,80\n", false),
+                "class.csv:1: 是没有字节顺序标记(BOM)的UTF-16文本 (请另存为UTF-8, "
+                "或带字节顺序标记的UTF-16)\n"},
+        BadCase{"Utf16WithALoneSurrogate",
+                kUtf16Le + utf16("No,Name,C1\n1,A,80\n", false) + std::string("\x00\xD8", 2) +
+                    utf16(",B,5\n", false),
+                "class.csv:3: 不是UTF-16文本\n"},
         BadCase{"ScoreEmpty", "1,A,,5\n", "class.csv:1:3: 成绩不是数字: \"\"\n"},
         // A spreadsheet's line break inside a quoted cell may be a lone CR
         // (an old Mac's line end): it is a line of the file all the same, and
