@@ -35,6 +35,40 @@ bool chinese_code_point(std::uint32_t cp) {
          cp == 0x201D || cp == 0x2026;  // · — ‘ ’ “ ” …
 }
 
+// Whether GBK bytes hold only ASCII and the characters in common use: those
+// of GB2312 (its 6,763 hanzi, rows B0-F7, and its punctuation and symbols,
+// rows A1-A9). A GBK reading of other text is seldom only these.
+bool common_gbk(std::string_view bytes) {
+  // A character glued to a Latin letter ("呕aneta") is no Chinese either.
+  const auto letter = [](unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; };
+  bool after_letter = false, after_character = false;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    if (lead < 0x80) {
+      if (letter(lead) && after_character) return false;
+      after_letter = letter(lead);
+      after_character = false;
+      continue;
+    }
+    if (i + 1 == bytes.size() || after_letter) return false;
+    const auto trail = static_cast<unsigned char>(bytes[++i]);
+    const bool row = (lead >= 0xA1 && lead <= 0xA9) || (lead >= 0xB0 && lead <= 0xF7);
+    if (!row || trail < 0xA1 || trail > 0xFE) return false;
+    after_character = true;
+  }
+  return true;
+}
+
+// The alphabets of a name in one European script.
+enum class Alphabet { none, latin, greek, cyrillic, other };
+
+Alphabet alphabet_of(std::uint32_t cp) {
+  if ((cp >= 0xC0 && cp <= 0x24F && cp != 0xD7 && cp != 0xF7)) return Alphabet::latin;
+  if (cp >= 0x370 && cp <= 0x3FF) return Alphabet::greek;
+  if (cp >= 0x400 && cp <= 0x52F) return Alphabet::cyrillic;
+  return Alphabet::other;
+}
+
 // Whether valid UTF-8 `text` holds any character of Chinese text.
 bool has_chinese(std::string_view text) {
   for (std::size_t i = 0; i < text.size();)
@@ -112,19 +146,28 @@ class TextCheck {
   int bad_line() const { return bad_line_; }
   bool some_chinese() const { return some_chinese_; }
   bool only_chinese() const { return only_chinese_; }
+  // UTF-8: whether every character beyond ASCII is a letter of one alphabet.
+  bool one_alphabet() const { return alphabet_ != Alphabet::none && alphabet_ != Alphabet::other; }
 
  private:
   void check(std::string_view piece) {
     if (encoding_ == Encoding::utf8) {
-      if (!valid_utf8(piece))
+      if (!valid_utf8(piece)) {
         bad_line_ = line_ + first_bad_line(piece, valid_utf8) - 1;
-      else if (!some_chinese_)
-        some_chinese_ = has_chinese(piece);
+      } else {
+        if (!some_chinese_) some_chinese_ = has_chinese(piece);
+        for (std::size_t i = 0; i < piece.size() && alphabet_ != Alphabet::other;) {
+          const std::uint32_t cp = next_code_point(piece, i);
+          if (cp < 0x80) continue;
+          const Alphabet a = alphabet_of(cp);
+          alphabet_ = alphabet_ == Alphabet::none || alphabet_ == a ? a : Alphabet::other;
+        }
+      }
     } else {
       if (!platform_gbk_to_utf8(piece, converted_))
         bad_line_ = line_ + first_bad_line(piece, gbk_text) - 1;
       else if (only_chinese_)
-        only_chinese_ = chinese_text(converted_);
+        only_chinese_ = common_gbk(piece);
     }
     line_ += static_cast<int>(std::count(piece.begin(), piece.end(), '\n'));
   }
@@ -137,6 +180,7 @@ class TextCheck {
   int bad_line_ = 0;
   bool some_chinese_ = false;
   bool only_chinese_ = true;
+  Alphabet alphabet_ = Alphabet::none;
 };
 
 // The first pass over a file: what it is as UTF-8 and as GBK, or as the
@@ -235,10 +279,14 @@ std::optional<Problem> choose(const Scan& s, std::optional<Encoding> encoding, E
     chosen = Encoding::gbk;
   } else if (s.gbk.ok() && s.beyond_ascii) {
     // Valid UTF-8 is seldom GBK text by chance, but short GBK names often are
-    // valid UTF-8 (谢梅 reads as "л÷"): when the UTF-8 reading has nothing of
-    // Chinese text and the GBK reading nothing else, the file is GBK.
-    chosen = !s.utf8.some_chinese() && s.gbk.only_chinese() ? Encoding::gbk : Encoding::utf8;
-    guessed = chosen;
+    // valid UTF-8 (谢梅 reads as "л÷"). A reading is plausible when it is
+    // text people write: UTF-8 with Chinese in it or names of one alphabet,
+    // GBK of the characters in common use. Of two plausible readings, GBK
+    // wins when the UTF-8 one has nothing Chinese, and the user is told.
+    const bool utf8 = s.utf8.some_chinese() || s.utf8.one_alphabet();
+    const bool gbk = s.gbk.only_chinese();
+    chosen = gbk && !s.utf8.some_chinese() ? Encoding::gbk : Encoding::utf8;
+    if (utf8 && gbk) guessed = chosen;
   }
   return std::nullopt;
 }
@@ -368,6 +416,10 @@ bool Utf16Decoder::feed(std::string_view bytes, std::string& out) {
     }
   }
   return true;
+}
+
+bool utf8_among_gbk(std::string_view gbk) {
+  return !common_gbk(gbk) && valid_utf8(gbk) && has_chinese(gbk) && chinese_text(gbk);
 }
 
 bool chinese_text(std::string_view utf8) {

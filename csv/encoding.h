@@ -97,6 +97,11 @@ class TextStream {
   bool not_text_ = false;
 };
 
+// utf8_among_gbk: whether the bytes of a cell of a GBK file are rather
+// UTF-8 Chinese text (rows appended in a UTF-8 terminal): UTF-8 with Chinese
+// in it whose GBK reading is not of the characters in common use.
+bool utf8_among_gbk(std::string_view gbk);
+
 // chinese_text: whether `utf8` (valid UTF-8) holds only ASCII and characters
 // of the ranges Chinese text uses: CJK ideographs, CJK and full-width
 // punctuation, and the few general punctuation marks Chinese text takes.

@@ -114,7 +114,7 @@ bool shows(std::string_view cell, float cell_value, float v) {
 
 // --- One row ----------------------------------------------------------------------
 
-std::optional<Problem> take_name(const CsvRow& row, Student& s) {
+std::optional<Problem> take_name(const CsvRow& row, bool from_gbk, Student& s) {
   std::string_view name = row.cells[1];
   auto problem = [&](Fault f) { return Problem{f, row.line, 2, row.cells[1]}; };
   // The apostrophe that export puts before a name a spreadsheet would run as a formula.
@@ -129,14 +129,20 @@ std::optional<Problem> take_name(const CsvRow& row, Student& s) {
   if (name.find('?') != std::string_view::npos) return problem(Fault::unsaved_character);
   std::string bytes;
   if (!name_in_gbk(name, bytes)) return problem(Fault::name_not_gbk);
+  if (from_gbk && utf8_among_gbk(bytes)) {
+    // The cell as its own bytes say, not as the rest of the file reads.
+    Problem p = problem(Fault::mixed_encoding);
+    p.text = bytes;
+    return p;
+  }
   // No zero byte is left in it: what name_fits still refuses is its length.
   if (!name_fits(bytes)) return problem(Fault::name_too_long);
   bytes.copy(s.name, bytes.size());  // the record is zeroed: the name's zero follows
   return std::nullopt;
 }
 
-std::optional<Problem> take_row(const CsvRow& row, const Layout& layout, char delimiter, Seen& seen,
-                                Student& s) {
+std::optional<Problem> take_row(const CsvRow& row, const Layout& layout, char delimiter,
+                                bool from_gbk, Seen& seen, Student& s) {
   const std::vector<std::string>& cells = row.cells;
   // A course column's heading, for the messages of a column taken as a course.
   auto as_course = [&](Problem p, std::size_t c) {
@@ -162,7 +168,7 @@ std::optional<Problem> take_row(const CsvRow& row, const Layout& layout, char de
   auto num = whole_number(ascii_forms(cells[0]));
   if (!num) return Problem{Fault::bad_number, row.line, 1, cells[0]};
   s.num = *num;
-  if (auto p = take_name(row, s)) return p;
+  if (auto p = take_name(row, from_gbk, s)) return p;
   for (std::size_t j = 0; j < layout.courses.size(); ++j) {
     std::size_t c = layout.courses[j];
     const int column = static_cast<int>(c) + 1;
@@ -234,7 +240,8 @@ std::optional<Problem> import_csv(CsvInput& in, std::optional<Encoding> encoding
       if (heading) continue;
     }
     Student record{};
-    if (auto p = take_row(row, layout, delimiter, seen, record)) return p;
+    if (auto p = take_row(row, layout, delimiter, chosen.encoding == Encoding::gbk, seen, record))
+      return p;
     out.records.add(record);
   }
   if (text.read_failed()) return Problem{Fault::not_read};

@@ -142,15 +142,10 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"TabsWithQuotedNames",
                  "学号\t姓名\t课程1\r\n101\t\"Li,X\"\t80\r\n102\t \"O\"\"Neil\" \t70\r\n",
                  "2\t1\n" + row({"101", "Li,X", "80", "80", "80"}) +
-                     row({"102", "O\"Neil", "70", "70", "70"}),
-                 {},
-                 "UTF-8"},
+                     row({"102", "O\"Neil", "70", "70", "70"})},
         // A decimal comma wherever the comma is not the delimiter.
-        GoodCase{"TabsWithDecimalCommas",
-                 "学号\t姓名\t课程1\t课程2\n101\tWang\t85,4\t90,6\n",
-                 "1\t2\n" + row({"101", "Wang", "85", "91", "176", "88"}),
-                 {},
-                 "UTF-8"},
+        GoodCase{"TabsWithDecimalCommas", "学号\t姓名\t课程1\t课程2\n101\tWang\t85,4\t90,6\n",
+                 "1\t2\n" + row({"101", "Wang", "85", "91", "176", "88"})},
         // A short row may leave out the total and the average: they are
         // worked out of the scores all the same.
         GoodCase{"RowShortOfItsTotalAndAverage", "学号,姓名,课程1,总分,平均分\n1,A,5,5,5\n2,B,6\n",
@@ -160,9 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "1\t1\n" + row({"1", "A", "50", "50", "50"})},
         GoodCase{"TrailingEmptyRowsAndCells",
                  "学号,姓名,课程1,,\r\n101,Wang,85,,\r\n,,,,\r\n,,,,\r\n\r\n\r\n",
-                 "1\t1\n" + row({"101", "Wang", "85", "85", "85"}),
-                 {},
-                 "UTF-8"},
+                 "1\t1\n" + row({"101", "Wang", "85", "85", "85"})},
         // The apostrophe that export puts before a formula name, once.
         GoodCase{"OneLeadingApostropheRemoved", "1,'=1+2,5\n2,''x,6\n3,'Wang,7\n4,a'b,8\n",
                  "4\t1\n" + row({"1", "=1+2", "5", "5", "5"}) + row({"2", "'x", "6", "6", "6"}) +
@@ -193,11 +186,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "学号,姓名,课程1,总分,平均分\n1,A,5,7\n2,B,6,6,999\n3,C,8\n",
                  "3\t1\n" + row({"1", "A", "5", "5", "5"}) + row({"2", "B", "6", "6", "6"}) +
                      row({"3", "C", "8", "8", "8"})},
-        GoodCase{"TotalColumnBeforeTheCourses",
-                 "学号,姓名,总分,课程1,课程2\n1,A,100,40,50\n",
-                 "1\t2\n" + row({"1", "A", "40", "50", "90", "45"}),
-                 {},
-                 "UTF-8"},
+        GoodCase{"TotalColumnBeforeTheCourses", "学号,姓名,总分,课程1,课程2\n1,A,100,40,50\n",
+                 "1\t2\n" + row({"1", "A", "40", "50", "90", "45"})},
         // A teacher who deletes the stale totals, or leaves words or huge
         // numbers in them: none of it counts.
         GoodCase{"TotalsEmptiedOrNotNumbers",
@@ -311,17 +301,28 @@ const std::vector<std::string> kGbkOnly = {"王小明", "张三", "赵"};
 INSTANTIATE_TEST_SUITE_P(
     ClassLists, ChoosesTheEncoding,
     ::testing::Values(
-        EncodingCase{"GbkNamesThatAreUtf8", gbk(class_list(kGbkAlsoUtf8)), kGbkAlsoUtf8, "GBK"},
+        // Each reading is plausible only as text people write: UTF-8 with
+        // Chinese in it or names of one alphabet, GBK of the characters in
+        // common use (GB2312's). Only when both are is a word said.
+        EncodingCase{"GbkNamesThatAreUtf8", gbk(class_list(kGbkAlsoUtf8)), kGbkAlsoUtf8, nullptr},
         EncodingCase{"GbkNamesOfOneToFourCharacters", gbk(class_list(kShortAndLong)), kShortAndLong,
-                     "GBK"},
+                     nullptr},
         // ¤ in UTF-8, 陇 in GBK.
-        EncodingCase{"ASignInUtf8AHanziInGbk", "1,\xC2\xA4,60\n", {"陇"}, "GBK"},
-        EncodingCase{"Utf8NamesThatAreGbk", class_list(kUtf8AlsoGbk), kUtf8AlsoGbk, "UTF-8"},
-        // European names alone in UTF-8 read as Chinese in GBK (Ø as 脴):
-        // the rule takes GBK, and the word said lets the user decide.
-        EncodingCase{"Utf8EuropeanNamesAreTakenForGbk",
-                     class_list({"Żaneta", "Øystein"}),
-                     {"呕aneta", "脴ystein"},
+        EncodingCase{"ASignInUtf8AHanziInGbk", "1,\xC2\xA4,60\n", {"陇"}, nullptr},
+        EncodingCase{"Utf8NamesThatAreGbk", class_list(kUtf8AlsoGbk), kUtf8AlsoGbk, nullptr},
+        // ó is GBK too; its UTF-8 bytes read as 贸, glued to Latin letters.
+        EncodingCase{"Utf8LatinNameThatGbkHolds", class_list({"Józef"}), {"Józef"}, nullptr},
+        EncodingCase{
+            "Utf8LatinNameEndingInALetterGbkHolds", class_list({"Kató"}), {"Kató"}, nullptr},
+        EncodingCase{"Utf8GreekAndCyrillicNamesStayUtf8",
+                     class_list({"Иван", "Σοφια"}),
+                     {"Иван", "Σοφια"},
+                     nullptr},
+        // Сова in UTF-8 is four common hanzi in GBK: both plausible, GBK
+        // taken as before, and the user told.
+        EncodingCase{"BothReadingsPlausible",
+                     "1,\xD0\xA1\xD0\xBE\xD0\xB2\xD0\xB0,60\n",
+                     {"小芯胁邪"},
                      "GBK"},
         EncodingCase{"Utf8Only", class_list(kUtf8Only), kUtf8Only, nullptr},
         EncodingCase{"GbkOnly", gbk(class_list(kGbkOnly)), kGbkOnly, nullptr},
@@ -382,11 +383,8 @@ TEST_P(RefusesCsv, SaysWhereAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Table, RefusesCsv,
     ::testing::Values(
-        BadCase{"ScoreNotANumber",
-                "学号,姓名,课程1\n101,Wang,85\n102,Li,8x5\n",
-                "class.csv:3:3: 成绩不是数字: \"8x5\"\n",
-                {},
-                "UTF-8"},
+        BadCase{"ScoreNotANumber", "学号,姓名,课程1\n101,Wang,85\n102,Li,8x5\n",
+                "class.csv:3:3: 成绩不是数字: \"8x5\"\n"},
         BadCase{"TotalUnderAHeadingNotKnown",
                 "No,Name,C1,C2,Overall\n1,A,80,90,170\n2,B,60,70.5,130.5\n",
                 "class.csv:1:5: 这一列的值都是前面各门成绩的总分或平均分, 标题却不是已知的写法: "
@@ -419,6 +417,14 @@ INSTANTIATE_TEST_SUITE_P(
                 kUtf16Le + utf16("No,Name,C1\n1,A,80\n", false) + std::string("\x00\xD8", 2) +
                     utf16(",B,5\n", false),
                 "class.csv:3: 不是UTF-16文本\n"},
+        // Accented Latin in UTF-8, whose GBK reading (Ż as 呕) glues a
+        // hanzi to Latin letters: read as UTF-8, which GBK cannot hold.
+        BadCase{"Utf8AccentedLatinNameOutsideGbk", "1,Wang,60\n2,Żaneta,70\n",
+                "class.csv:2:2: 姓名含有GBK无法表示的字符: \"Żaneta\"\n"},
+        // Rows appended in a UTF-8 terminal to a GBK file.
+        BadCase{"Utf8RowsAppendedToAGbkFile", gbk("学号,姓名,语文\n1,张三,80\n") + "2,王芳,90\n",
+                "class.csv:3:2: 编码与文件的其余部分不同: \"王芳\" (请把文件另存为一种编码, "
+                "最好是UTF-8)\n"},
         BadCase{"ScoreEmpty", "1,A,,5\n", "class.csv:1:3: 成绩不是数字: \"\"\n"},
         // A spreadsheet's line break inside a quoted cell may be a lone CR
         // (an old Mac's line end): it is a line of the file all the same, and
@@ -463,63 +469,41 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"NameWithSpace", "1,\"Li Xiao\",5\n", "class.csv:1:2: 姓名含有空白: \"Li Xiao\"\n"},
         BadCase{"NameWithLineEnd", "1,\"Li\nXiao\",5\n",
                 "class.csv:1:2: 姓名含有空白: \"Li\\x0AXiao\"\n"},
-        BadCase{"NameEmptyBetweenTabs",
-                "学号\t姓名\t课程1\n1\t\t5\n",
-                "class.csv:2:2: 姓名为空\n",
-                {},
-                "UTF-8"},
+        BadCase{"NameEmptyBetweenTabs", "学号\t姓名\t课程1\n1\t\t5\n", "class.csv:2:2: 姓名为空\n"},
         BadCase{"NameWithAZeroByte", std::string("1,A\0B,5\n", 8),
                 "class.csv:1:2: 姓名含有零字节: \"A\\x00B\"\n"},
         BadCase{"NameTooLong", "1,abcdefghijkl,5\n",
                 "class.csv:1:2: 姓名超过11字节(GBK): \"abcdefghijkl\"\n"},
         BadCase{"NameOfSixChineseCharacters", "1,一二三四五六,5\n",
                 "class.csv:1:2: 姓名超过11字节(GBK): \"一二三四五六\"\n"},
-        BadCase{"NameGbkCannotHold",
-                "1,张😀,5\n",
-                "class.csv:1:2: 姓名含有GBK无法表示的字符: \"张😀\"\n",
-                {},
-                "UTF-8"},
+        BadCase{"NameGbkCannotHold", "1,张😀,5\n",
+                "class.csv:1:2: 姓名含有GBK无法表示的字符: \"张😀\"\n"},
         // Also GBK ("啶╝"), but a box-drawing sign is not Chinese text.
-        BadCase{"Utf8WhoseGbkReadingIsNotChinese",
-                "1,नa,60\n",
-                "class.csv:1:2: 姓名含有GBK无法表示的字符: \"नa\"\n",
-                {},
-                "UTF-8"},
+        BadCase{"Utf8WhoseGbkReadingIsNotChinese", "1,नa,60\n",
+                "class.csv:1:2: 姓名含有GBK无法表示的字符: \"नa\"\n"},
         BadCase{"RowShort", "1,A,5,6\n2,B,7\n", "class.csv:2:4: 成绩个数与第1行不同\n"},
-        BadCase{"RowLong",
-                "学号,姓名,课程1\n1,A,5\n\n2,B,7,8\n",
-                "class.csv:4:4: 成绩个数与第1行不同: \"8\"\n",
-                {},
-                "UTF-8"},
+        BadCase{"RowLong", "学号,姓名,课程1\n1,A,5\n\n2,B,7,8\n",
+                "class.csv:4:4: 成绩个数与第1行不同: \"8\"\n"},
         // A short row may leave out only the total and the average: each of
         // its other cells is missing at the column where it should stand.
-        BadCase{"RowShortOfAScoreAfterItsTotal",
-                "学号,姓名,总分,课程1,课程2\n1,A,9,4\n",
-                "class.csv:2:5: 成绩个数与第1行不同 (第5列\"课程2\"被当作一门课程)\n",
-                {},
-                "UTF-8"},
+        BadCase{"RowShortOfAScoreAfterItsTotal", "学号,姓名,总分,课程1,课程2\n1,A,9,4\n",
+                "class.csv:2:5: 成绩个数与第1行不同 (第5列\"课程2\"被当作一门课程)\n"},
         BadCase{"RowShortOfAScoreAfterTheAverage", "学号,姓名,课程1,平均分,课程2\n1,A,5,5\n",
                 "class.csv:2:5: 成绩个数与第1行不同 (第5列\"课程2\"被当作一门课程)\n"},
-        BadCase{"RowOfANumberAlone",
-                "学号,姓名,课程1\n1,A,5\n2\n",
-                "class.csv:3:2: 成绩个数与第1行不同\n",
-                {},
-                "UTF-8"},
+        BadCase{"RowOfANumberAlone", "学号,姓名,课程1\n1,A,5\n2\n",
+                "class.csv:3:2: 成绩个数与第1行不同\n"},
         BadCase{"SevenScores", "1,A,1,2,3,4,5,6,7\n", "class.csv:1:9: 成绩多于6门\n"},
-        BadCase{"NoScores", "学号,姓名\n1,A\n", "class.csv:1: 没有成绩列\n", {}, "UTF-8"},
+        BadCase{"NoScores", "学号,姓名\n1,A\n", "class.csv:1: 没有成绩列\n"},
         // Without the total or average column export writes, a heading
         // alone is no class at all: a row of words, most likely.
-        BadCase{"HeadingOnly", "学号,姓名,课程1\r\n\r\n", "class.csv: 没有学生记录\n", {}, "UTF-8"},
+        BadCase{"HeadingOnly", "学号,姓名,课程1\r\n\r\n", "class.csv: 没有学生记录\n"},
         // A first row that starts with a student number is a student,
         // whatever its scores hold: a typo in each is reported, not taken for
         // a heading that drops the student.
         BadCase{"FirstRowWithAScoreNotANumber", "1,A,x\n", "class.csv:1:3: 成绩不是数字: \"x\"\n"},
         BadCase{"EmptyFile", "", "class.csv: 没有学生记录\n"},
-        BadCase{"RepeatedTotal",
-                "学号,姓名,总分,课程1,total\n1,A,1,1,1\n",
-                "class.csv:1:5: 重复的列: \"total\"\n",
-                {},
-                "UTF-8"},
+        BadCase{"RepeatedTotal", "学号,姓名,总分,课程1,total\n1,A,1,1,1\n",
+                "class.csv:1:5: 重复的列: \"total\"\n"},
         BadCase{"ScoreTooWide", "1,A,123456789012\n",
                 "class.csv:1:3: 数值超出成绩文件的12列: \"123456789012\"\n"},
         BadCase{"NegativeScoreTooWide", "1,A,-10000000000\n",
