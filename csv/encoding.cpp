@@ -7,6 +7,7 @@
 
 #include "charset.h"
 #include "platform.h"
+#include "table.h"
 
 namespace {
 
@@ -78,15 +79,38 @@ bool has_chinese(std::string_view text) {
 
 // The first line (from 1) of `text` that `fits` refuses; the last line when
 // each passes alone (the text fails only as a whole).
+// `bad` is set to that line's text.
 template <typename Fits>
-int first_bad_line(std::string_view text, Fits fits) {
+int first_bad_line(std::string_view text, Fits fits, std::string_view& bad) {
   int line = 1;
   for (std::size_t start = 0;; ++line) {
     std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
-    if (!fits(text.substr(start, end - start)) || end == text.size()) return line;
+    bad = text.substr(start, end - start);
+    if (!fits(bad) || end == text.size()) return line;
     start = end + 1;
   }
+}
+
+// A cell's bytes as a message can show them: the characters of `encoding`
+// in UTF-8, every other byte as \xNN.
+std::string shown_bytes(std::string_view cell, Encoding encoding) {
+  std::string out;
+  if (encoding == Encoding::gbk) {
+    name_in_utf8(cell, out);
+    return out;
+  }
+  while (!cell.empty()) {
+    std::size_t n = utf8_length(cell);
+    if (n == 0) {
+      append_hex(out, static_cast<unsigned char>(cell.front()));
+      n = 1;
+    } else {
+      out.append(cell.substr(0, n));
+    }
+    cell.remove_prefix(n);
+  }
+  return out;
 }
 
 constexpr std::size_t kBlock = 1 << 16;  // bytes read at a time
@@ -144,6 +168,9 @@ class TextCheck {
   }
   bool ok() const { return bad_line_ == 0; }
   int bad_line() const { return bad_line_; }
+  // The first bad line's bytes, when they were all seen (a line far longer
+  // than a block may begin out of sight).
+  const std::optional<std::string>& bad_text() const { return bad_text_; }
   bool some_chinese() const { return some_chinese_; }
   bool only_chinese() const { return only_chinese_; }
   // UTF-8: whether every character beyond ASCII is a letter of one alphabet.
@@ -151,9 +178,12 @@ class TextCheck {
 
  private:
   void check(std::string_view piece) {
+    std::string_view bad;
     if (encoding_ == Encoding::utf8) {
       if (!valid_utf8(piece)) {
-        bad_line_ = line_ + first_bad_line(piece, valid_utf8) - 1;
+        const int k = first_bad_line(piece, valid_utf8, bad);
+        bad_line_ = line_ + k - 1;
+        keep_bad(k, bad);
       } else {
         if (!some_chinese_) some_chinese_ = has_chinese(piece);
         for (std::size_t i = 0; i < piece.size() && alphabet_ != Alphabet::other;) {
@@ -164,13 +194,37 @@ class TextCheck {
         }
       }
     } else {
-      if (!platform_gbk_to_utf8(piece, converted_))
-        bad_line_ = line_ + first_bad_line(piece, gbk_text) - 1;
-      else if (only_chinese_)
+      if (!platform_gbk_to_utf8(piece, converted_)) {
+        const int k = first_bad_line(piece, gbk_text, bad);
+        bad_line_ = line_ + k - 1;
+        keep_bad(k, bad);
+      } else if (only_chinese_) {
         only_chinese_ = common_gbk(piece);
+      }
     }
     line_ += static_cast<int>(std::count(piece.begin(), piece.end(), '\n'));
+    // The start of the line that the next piece goes on with.
+    const std::size_t last = piece.rfind('\n');
+    if (last != std::string_view::npos) {
+      tail_.assign(piece.substr(last + 1));
+      tail_whole_ = true;
+    } else if (tail_whole_ && tail_.size() + piece.size() <= kBlock) {
+      tail_.append(piece);
+    } else {
+      tail_.clear();
+      tail_whole_ = false;
+    }
   }
+  // The bad line, the k-th of the piece: the first goes on from the last.
+  void keep_bad(int k, std::string_view bad) {
+    if (k > 1)
+      bad_text_ = std::string(bad);
+    else if (tail_whole_)
+      bad_text_ = tail_ + std::string(bad);
+  }
+  std::string tail_;
+  bool tail_whole_ = true;
+  std::optional<std::string> bad_text_;
 
   Encoding encoding_;
   std::string carry_;  // the start of a character the next block ends
@@ -254,13 +308,43 @@ bool scan(CsvInput& in, bool as_utf8, bool as_gbk, Scan& s) {
   return true;
 }
 
+// `p` with the column and the text of the first cell of the bad line that is
+// not text in `encoding`, when the line was seen whole. The delimiter is
+// found as the rows' reader finds it (it is ASCII in every encoding here).
+Problem at_cell(Problem p, const TextCheck& check, Encoding encoding) {
+  if (!check.bad_text()) return p;
+  const std::string_view line = *check.bad_text();
+  const char delimiter = find_delimiter(line);
+  const auto fits = [&](std::string_view cell) {
+    return encoding == Encoding::utf8 ? valid_utf8(cell) : gbk_text(cell);
+  };
+  bool quoted = false;
+  int column = 1;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= line.size(); ++i) {
+    if (i < line.size() && line[i] == '"') quoted = !quoted;
+    if (i < line.size() && (quoted || line[i] != delimiter)) continue;
+    std::string_view cell = line.substr(start, i - start);
+    if (!cell.empty() && cell.back() == '\r') cell.remove_suffix(1);
+    if (!fits(cell)) {
+      p.column = column;
+      p.text = shown_bytes(cell, encoding);
+      return p;
+    }
+    ++column;
+    start = i + 1;
+  }
+  return p;
+}
+
 // The encoding the file is read in, or the problem with it. `guessed` is set
 // when both readings were possible and differed.
 std::optional<Problem> choose(const Scan& s, std::optional<Encoding> encoding, Encoding& chosen,
                               std::optional<Encoding>& guessed) {
   if (encoding == Encoding::gbk) {
     chosen = Encoding::gbk;
-    if (!s.gbk.ok()) return Problem{Fault::not_gbk, s.gbk.bad_line()};
+    if (!s.gbk.ok())
+      return at_cell(Problem{Fault::not_gbk, s.gbk.bad_line()}, s.gbk, Encoding::gbk);
     return std::nullopt;
   }
   chosen = Encoding::utf8;
@@ -270,11 +354,14 @@ std::optional<Problem> choose(const Scan& s, std::optional<Encoding> encoding, E
   }
   if (!encoding && s.zeros_alternate) return Problem{Fault::utf16_without_bom, 1};
   if (encoding || s.bom) {
-    if (!s.utf8.ok()) return Problem{Fault::not_utf8, s.utf8.bad_line()};
+    if (!s.utf8.ok())
+      return at_cell(Problem{Fault::not_utf8, s.utf8.bad_line()}, s.utf8, Encoding::utf8);
     return std::nullopt;
   }
   if (!s.utf8.ok() && !s.gbk.ok())
-    return Problem{Fault::not_text, std::max(s.utf8.bad_line(), s.gbk.bad_line())};
+    return s.gbk.bad_line() > s.utf8.bad_line()
+               ? at_cell(Problem{Fault::not_text, s.gbk.bad_line()}, s.gbk, Encoding::gbk)
+               : at_cell(Problem{Fault::not_text, s.utf8.bad_line()}, s.utf8, Encoding::utf8);
   if (!s.utf8.ok()) {
     chosen = Encoding::gbk;
   } else if (s.gbk.ok() && s.beyond_ascii) {

@@ -421,6 +421,10 @@ INSTANTIATE_TEST_SUITE_P(
         // hanzi to Latin letters: read as UTF-8, which GBK cannot hold.
         BadCase{"Utf8AccentedLatinNameOutsideGbk", "1,Wang,60\n2,Żaneta,70\n",
                 "class.csv:2:2: 姓名含有GBK无法表示的字符: \"Żaneta\"\n"},
+        // A character outside GBK in a UTF-8 file without a mark: named with
+        // its column and text, not taken as GBK bytes.
+        BadCase{"Utf8NameOutsideGbkWithoutAMark", "1,A\xF0\x9F\x98\x80,5\n",
+                "class.csv:1:2: 姓名含有GBK无法表示的字符: \"A\xF0\x9F\x98\x80\"\n"},
         // Rows appended in a UTF-8 terminal to a GBK file.
         BadCase{"Utf8RowsAppendedToAGbkFile", gbk("学号,姓名,语文\n1,张三,80\n") + "2,王芳,90\n",
                 "class.csv:3:2: 编码与文件的其余部分不同: \"王芳\" (请把文件另存为一种编码, "
@@ -515,17 +519,27 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"TextAfterQuote", "1,\"A\"B,5\n", "class.csv:1:2: 引号后面有多余的字符\n"},
         BadCase{"NotUtf8WhenUtf8IsAsked",
                 gbk("1,A,5\n2,张三,6\n"),
-                "class.csv:2: 不是UTF-8文本\n",
+                "class.csv:2:2: 不是UTF-8文本: \"\\xD5\\xC5\\xC8\\xFD\"\n",
                 {"--encoding", "utf-8"}},
         BadCase{"NotGbkWhenGbkIsAsked",
                 "1,A,5\n2,B\xFF,6\n",
-                "class.csv:2: 不是GBK文本\n",
+                "class.csv:2:2: 不是GBK文本: \"B\\xFF\"\n",
                 {"--encoding", "gbk"}},
         // A byte-order mark makes the file UTF-8: a GBK line is not UTF-8.
         BadCase{"AMarkMakesItUtf8", kBom + "1,A,5\n" + gbk("2,张三,6\n3,李四,7\n"),
-                "class.csv:2: 不是UTF-8文本\n"},
+                "class.csv:2:2: 不是UTF-8文本: \"\\xD5\\xC5\\xC8\\xFD\"\n"},
         BadCase{"NeitherUtf8NorGbk", "1,A,5\n2,\xFF\xFF,6\n",
-                "class.csv:2: 既不是UTF-8文本也不是GBK文本\n"}),
+                "class.csv:2:2: 既不是UTF-8文本也不是GBK文本: \"\\xFF\\xFF\"\n"},
+        // The cell is found past a quoted delimiter, in a line that the
+        // reader's block cut in two, and a GBK character is shown as such.
+        BadCase{"NotGbkInALineCutByTheBlock",
+                "1,A,5\n2,\"x,y\"," + std::string(70000, 'b') + gbk("王") + "\xFF,6\n",
+                "class.csv:2:3: 不是GBK文本: \"" + std::string(40, 'b') + "\"…\n",
+                {"--encoding", "gbk"}},
+        BadCase{"NotUtf8AfterAQuotedDelimiter",
+                "1,\"a,b\",5\n2,\"c,d\",6,\xE4\xB8\n",
+                "class.csv:2:4: 不是UTF-8文本: \"\\xE4\\xB8\"\n",
+                {"--encoding", "utf-8"}}),
     [](const auto& p) { return std::string(p.param.what); });
 
 TEST(Import, AMegabyteCellIsQuotedInPart) {
