@@ -12,9 +12,7 @@
 
 #include "companion.h"  // Encoding
 #include "convert.h"    // CsvInput, Problem
-
-// The byte order of a file in UTF-16, which its byte-order mark tells.
-enum class Utf16 { none, little_endian, big_endian };
+#include "readings.h"   // Utf16, Utf16Decoder
 
 // How a file's text is to be read.
 struct TextEncoding {
@@ -34,24 +32,6 @@ struct TextEncoding {
 // when `in` fails.
 std::optional<Problem> detect_encoding(CsvInput& in, std::optional<Encoding> given,
                                        TextEncoding& out);
-
-// Utf16Decoder: UTF-16 bytes of one order as UTF-8, a block at a time (a
-// character cut by a block's end is finished by the next).
-class Utf16Decoder {
- public:
-  explicit Utf16Decoder(Utf16 order) : big_(order == Utf16::big_endian) {}
-  // feed: the UTF-8 of `bytes` appended to `out`; false at a surrogate
-  // without its other half.
-  bool feed(std::string_view bytes, std::string& out);
-  // finished: whether the text ended with a whole character.
-  bool finished() const { return !odd_ && high_ == 0; }
-
- private:
-  bool big_;
-  bool odd_ = false;  // a byte of a unit is waiting for the other
-  unsigned char first_ = 0;
-  std::uint32_t high_ = 0;  // a high surrogate waiting for the low one
-};
 
 // TextStream: the text of `in` (from its first byte) as UTF-8, a block at a
 // time, as CsvReader reads it.
@@ -96,13 +76,3 @@ class TextStream {
   bool read_failed_ = false;
   bool not_text_ = false;
 };
-
-// utf8_among_gbk: whether the bytes of a cell of a GBK file are rather
-// UTF-8 Chinese text (rows appended in a UTF-8 terminal): UTF-8 with Chinese
-// in it whose GBK reading is not of the characters in common use.
-bool utf8_among_gbk(std::string_view gbk);
-
-// chinese_text: whether `utf8` (valid UTF-8) holds only ASCII and characters
-// of the ranges Chinese text uses: CJK ideographs, CJK and full-width
-// punctuation, and the few general punctuation marks Chinese text takes.
-bool chinese_text(std::string_view utf8);
