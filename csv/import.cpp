@@ -215,6 +215,25 @@ std::optional<Problem> take_row(const CsvRow& row, const Layout& layout, char de
   return std::nullopt;
 }
 
+// A problem in a column that had held no score yet names its heading as the
+// column taken as a course (a 备注 column), unless the rows after it show a
+// score there: then it is a course with a typo, and the note would mislead.
+Problem course_or_not(Problem p, CsvReader<TextStream>& reader, char delimiter) {
+  if (!p.heading) return p;
+  const auto c = static_cast<std::size_t>(p.column - 1);
+  CsvRow row;
+  float ignored;
+  while (reader.next(row)) {
+    if (c >= row.cells.size()) continue;
+    const std::string cell = ascii_forms(row.cells[c]);
+    if (number(cell, delimiter != ',' || decimal_comma_form(cell), ignored) == Read::value) {
+      p.heading.reset();
+      break;
+    }
+  }
+  return p;
+}
+
 }  // namespace
 
 std::optional<Problem> import_csv(CsvInput& in, std::optional<Encoding> encoding, Imported& out) {
@@ -241,7 +260,7 @@ std::optional<Problem> import_csv(CsvInput& in, std::optional<Encoding> encoding
     }
     Student record{};
     if (auto p = take_row(row, layout, delimiter, chosen.encoding == Encoding::gbk, seen, record))
-      return p;
+      return course_or_not(*p, reader, delimiter);
     out.records.add(record);
   }
   if (text.read_failed()) return Problem{Fault::not_read};

@@ -408,6 +408,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "class.csv:1: 没有成绩列 (标题行必须是文件的第一行, 上面不能有表名等别的行)\n"},
         BadCase{"RemarksColumnTakenAsACourse", "No,Name,C1,Remarks\n1,A,80,left\n",
                 "class.csv:2:4: 成绩不是数字: \"left\" (第4列\"Remarks\"被当作一门课程)\n"},
+        // A typo in the first row of a course that holds scores further down.
+        BadCase{"TypoInTheFirstRowOfACourse", "No,Name,C1,C2\n1,A,8x,5\n2,B,70,6\n",
+                "class.csv:2:3: 成绩不是数字: \"8x\"\n"},
         BadCase{"RemarksColumnLeftEmpty", "No,Name,C1,Remarks\n1,A,80\n",
                 "class.csv:2:4: 成绩个数与第1行不同 (第4列\"Remarks\"被当作一门课程)\n"},
         BadCase{"Utf16WithoutAByteOrderMark", utf16("学号,姓名,语文\n1,王芳,80\n", false),
