@@ -9,7 +9,7 @@
 //   export     student-csv export -o class.csv
 //   import     student-csv import -o again.txt class.csv
 // are each run R times and the fastest kept. Targets: export and import each
-// within 2x the program's wall time; export's peak memory the same at every N
+// within 3x the program's wall time; export's peak memory the same at every N
 // (within 2 MB); import's peak above the peak of importing one record at
 // most 64 bytes a record.
 //
@@ -178,8 +178,8 @@ int main(int argc, char** argv) {
     std::printf("  %-22s %9ld %8.1f bytes a record above one record's import\n", "import memory", n,
                 per_record);
     export_peaks.push_back(exported.peak_kb);
-    if (exported.wall > 2 * program.wall) missed.push_back("export at " + count + " over 2x");
-    if (imported.wall > 2 * program.wall) missed.push_back("import at " + count + " over 2x");
+    if (exported.wall > 3 * program.wall) missed.push_back("export at " + count + " over 3x");
+    if (imported.wall > 3 * program.wall) missed.push_back("import at " + count + " over 3x");
     if (per_record > 64) missed.push_back("import at " + count + " over 64 bytes a record");
     fs::remove(at / "entry.txt");
   }

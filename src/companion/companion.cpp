@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <new>
 
+#include "charset.h"
 #include "platform.h"
 
 namespace {
@@ -16,9 +17,7 @@ namespace {
 void append_spelled(std::string& out, char c) {
   const auto u = static_cast<unsigned char>(c);
   if (u < 0x20 || u == 0x7F) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "\\x%02X", u);
-    out += hex;
+    append_hex(out, u);
   } else {
     out += c;
   }

@@ -36,9 +36,16 @@ enum class Fault {
   name_too_long,   // more than 11 bytes in GBK
   score_not_number,
   score_not_finite,
-  too_wide,    // a value whose rounded text passes the file's 12 columns
-  no_records,  // no row of data
-  not_read,    // the file could not be read (the command says so itself)
+  too_wide,           // a value whose rounded text passes the file's 12 columns
+  no_records,         // no row of data
+  not_read,           // the file could not be read (the command says so itself)
+  heading_not_first,  // a first row of one cell: a title above the heading
+  unsaved_character,  // a "?" where a spreadsheet could not save a character
+  mixed_decimals,     // "85,5" and "85.5" in one comma-separated file
+  unknown_total,      // a last column of totals or averages under a heading not known
+  mixed_encoding,     // cells of another encoding than the rest of the file
+  utf16_without_bom,  // UTF-16 text without the byte-order mark that says its order
+  not_utf16,          // a UTF-16 byte-order mark, and the text is not UTF-16
   // exporting a class
   file_name_not_gbk,  // a name in the score file that is not GBK text
   students_negative,  // a student count below 0, which CSV cannot carry
@@ -52,6 +59,8 @@ struct Problem {
   int column = 0;
   std::optional<std::string> text = std::nullopt;  // the offending text, UTF-8
   int other = 0;  // scores_differ: the line it differs from; file_name_not_gbk: the record
+  // The heading of a column taken as a course, when the fault may come of that.
+  std::optional<std::string> heading = std::nullopt;
 };
 
 // CsvInput: the bytes of a CSV file, read from the first byte once per pass.
@@ -128,14 +137,6 @@ ScoreFileFault check_export(const char* path, std::optional<Problem>& problem);
 bool write_export(const char* path, Encoding encoding, Writer& out);
 
 // --- Pieces, for the tests ---------------------------------------------------
-
-// valid_utf8: whether `text` is UTF-8 (no overlong forms, no surrogates).
-bool valid_utf8(std::string_view text);
-
-// chinese_text: whether `utf8` (valid UTF-8) holds only ASCII and characters
-// of the ranges Chinese text uses: CJK ideographs, CJK and full-width
-// punctuation, and the few general punctuation marks Chinese text takes.
-bool chinese_text(std::string_view utf8);
 
 // value_text: a float as the CSV shows it: the shortest decimal that reads
 // back as the same float, without exponent; "inf", "-inf", "nan", "-nan".

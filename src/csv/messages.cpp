@@ -3,6 +3,8 @@
 // out (see in_encoding).
 #include "messages.h"
 
+#include "cells.h"
+
 namespace {
 
 std::string_view text_of(Fault f) {
@@ -47,6 +49,20 @@ std::string_view text_of(Fault f) {
       return "没有学生记录";
     case Fault::not_read:
       return "无法读取";
+    case Fault::heading_not_first:
+      return "没有成绩列";
+    case Fault::unsaved_character:
+      return "含有“?”，是电子表格无法用所选编码保存的字符";
+    case Fault::mixed_decimals:
+      return "小数逗号与小数点混用";
+    case Fault::unknown_total:
+      return "这一列的值都是前面各门成绩的总分或平均分，标题却不是已知的写法";
+    case Fault::mixed_encoding:
+      return "编码与文件的其余部分不同";
+    case Fault::utf16_without_bom:
+      return "是没有字节顺序标记（BOM）的UTF-16文本";
+    case Fault::not_utf16:
+      return "不是UTF-16文本";
     case Fault::file_name_not_gbk:
       return "的姓名不是GBK文本";  // after the record, see describe
     case Fault::students_negative:
@@ -55,6 +71,26 @@ std::string_view text_of(Fault f) {
       return "课程门数为负数，CSV无法表示";
   }
   return "";
+}
+
+// What to do, after the offending text; empty for none.
+std::string hint_of(Fault f) {
+  switch (f) {
+    case Fault::heading_not_first:
+      return "标题行必须是文件的第一行，上面不能有表名等别的行";
+    case Fault::unsaved_character:
+      return "请在电子表格中另存为UTF-8";
+    case Fault::mixed_decimals:
+      return "请统一用小数点，或改用分号分隔";
+    case Fault::unknown_total:
+      return "已知的写法：" + known_heading_words() + "；请改用其中之一，或删去这一列";
+    case Fault::mixed_encoding:
+      return "请把文件另存为一种编码，最好是UTF-8";
+    case Fault::utf16_without_bom:
+      return "请另存为UTF-8，或带字节顺序标记的UTF-16";
+    default:
+      return "";
+  }
 }
 
 // The offending text, as the command quotes a value.
@@ -79,6 +115,14 @@ std::string describe(std::string_view file, const Problem& p) {
     out += text_of(p.fault);
   }
   if (p.text) out += "：" + shown(*p.text);
+  if (p.heading)
+    out.append("（第")
+        .append(std::to_string(p.column))
+        .append("列")
+        .append(shown(*p.heading))
+        .append("被当作一门课程）");
+  if (const std::string hint = hint_of(p.fault); !hint.empty())
+    out.append("（").append(hint).append("）");
   return out;
 }
 

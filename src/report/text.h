@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "charset.h"  // valid_utf8, utf8_length
+
 // html_escaped: UTF-8 text with &, <, >, " and ' as character references, a
 // control character (U+0001 to U+001F, U+007F; a tab and a line feed too) as
 // \xNN, a zero byte as \x00. Cannot fail but for memory.
@@ -36,11 +38,3 @@ std::string date_text(std::string_view iso);
 // path_text: a file name as the user gave it, for the page: the UTF-8 in it
 // kept, every other byte written \xNN, then escaped as html_escaped does.
 std::string path_text(std::string_view bytes);
-
-// well_formed_utf8: whether `bytes` is well-formed UTF-8 (no overlong form, no
-// surrogate, nothing above U+10FFFF).
-bool well_formed_utf8(std::string_view bytes);
-
-// utf8_length: the length of the well-formed UTF-8 sequence at the front of
-// `bytes`, or 0 when there is none.
-std::size_t utf8_length(std::string_view bytes);

@@ -72,6 +72,11 @@ INSTANTIATE_TEST_SUITE_P(
                    kBom + heading(1) +
                        "1,'=1+2,5,5,5\r\n2,'+86,5,5,5\r\n3,'-Li,5,5,5\r\n4,'@A1,5,5,5\r\n"
                        "5,''x,5,5,5\r\n6,a=b,5,5,5\r\n"},
+        // Names a spreadsheet reads as numbers or dates are written as they
+        // are: the manual tells the teacher to set the column to text.
+        ExportCase{"NamesThatLookLikeNumbersOrDates",
+                   "3\t1\n 1 007 5 5 5\n 2 1e5 5 5 5\n 3 1/2 5 5 5\n",
+                   kBom + heading(1) + "1,007,5,5,5\r\n2,1e5,5,5,5\r\n3,1/2,5,5,5\r\n"},
         ExportCase{"EmptyClass", "0\t3\n", kBom + heading(3)},
         // Each value is the float the file loads as, in full: 99999999 has no
         // float of its own.

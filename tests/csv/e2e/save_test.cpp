@@ -115,6 +115,25 @@ TEST(ImportOutput, ACsvAtTheDefaultOutputIsKept) {
   EXPECT_EQ(entries(dir), std::vector<std::string>{"student.txt"});
 }
 
+// Export to standard output, when that is a full device: every write fails
+// (ENOSPC), and the command must say so rather than end as if the class went
+// out. Small and large classes: one within the first buffer, one past it.
+TEST(StandardOutput, AFullDeviceIsAFailedExport) {
+  if (csv_windows_build()) GTEST_SKIP() << "Windows build: wine has no /dev/full";
+  for (int n : {1, 3000}) {
+    SCOPED_TRACE(n);
+    TempDir dir;
+    write_file(dir.file("student.txt"), score_file_of(n));
+    Child child{{"/bin/sh", "-c", "exec \"$@\" >/dev/full", "sh"}, "", {"LC_ALL=C.UTF-8"}, true};
+    child.words.insert(child.words.end(), csv_command().begin(), csv_command().end());
+    child.words.push_back("export");
+    Outcome o = run_child(dir, child);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "student-csv: 标准输出: 无法写入\n");
+    EXPECT_EQ(read_file(dir.file("student.txt")), score_file_of(n));
+  }
+}
+
 // Under a file-size limit the write fails half-way (EFBIG): a failed save,
 // not the death of the command by SIGXFSZ.
 TEST(FileSizeLimit, ImportKeepsTheOldScoreFile) {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The pieces under export and import: UTF-8 checks, the conversions between
+// The pieces under export and import: the conversions between
 // UTF-8 and GBK, values as the CSV shows them, the score file's 12 columns,
 // and the messages in the user's encoding.
 #include "convert.h"
@@ -10,37 +10,12 @@
 #include <limits>
 #include <string>
 
+#include "encoding.h"
 #include "gbk.h"
 #include "messages.h"
 #include "platform.h"
 
 namespace {
-
-TEST(ValidUtf8, AcceptsUtf8AndNothingElse) {
-  const std::pair<std::string, bool> cases[] = {
-      {"", true},
-      {"Wang, 85", true},
-      {"张三", true},
-      {"\xC2\xA4", true},           // 2 bytes
-      {"\xF0\x9F\x98\x80", true},   // 4 bytes
-      {"\xEF\xBB\xBF", true},       // the byte-order mark
-      {"\xED\x9F\xBF", true},       // U+D7FF, the last before the surrogates
-      {"\xF4\x8F\xBF\xBF", true},   // U+10FFFF
-      {"\xD5\xC5\xC8\xFD", false},  // 张三 in GBK
-      {"\x80", false},              // a stray continuation byte
-      {"\xC0\xAF", false},          // overlong '/'
-      {"\xE0\x80\xAF", false},      // overlong '/'
-      {"\xF0\x80\x80\xAF", false},  // overlong '/'
-      {"\xED\xA0\x80", false},      // a surrogate
-      {"\xF4\x90\x80\x80", false},  // beyond U+10FFFF
-      {"\xE5\xBC", false},          // cut short at the end
-      {"\xE5\xBC"
-       "a",
-       false},  // cut short inside
-      {"\xFF", false},
-  };
-  for (const auto& [text, valid] : cases) EXPECT_EQ(valid_utf8(text), valid) << readable(text);
-}
 
 TEST(Encodings, Utf8AndGbkBothWays) {
   const std::string utf8 = "学号,姓名 Wang 五个汉字名 ¤ü";

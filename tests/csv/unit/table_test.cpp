@@ -39,6 +39,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{
             "lf, no end of line at the end", "a,b\n1,2", ',', {{1, {"a", "b"}}, {2, {"1", "2"}}}},
         ReadCase{"lone cr", "a,b\r1,2\r", ',', {{1, {"a", "b"}}, {2, {"1", "2"}}}},
+        ReadCase{"lone cr in a quoted cell",
+                 "1,\"a\rb\",2\r3,d\r",
+                 ',',
+                 {{1, {"1", "a\rb", "2"}}, {3, {"3", "d"}}}},
         ReadCase{"quoted comma and doubled quotes",
                  "1,\"Li, \"\"Xiao\"\"\",3\r\n",
                  ',',

@@ -44,7 +44,7 @@ TEST(NameText, GbkConvertedOtherBytesSpelledOut) {
   for (const TextCase& c : cases) {
     std::string got = name_text(c.in);
     EXPECT_EQ(got, c.out);
-    EXPECT_TRUE(well_formed_utf8(got)) << got;
+    EXPECT_TRUE(valid_utf8(got)) << got;
   }
 }
 
@@ -58,26 +58,6 @@ TEST(PathText, Utf8KeptOtherBytesSpelledOut) {
       {"<x>&.txt", "&lt;x&gt;&amp;.txt"},
   };
   for (const TextCase& c : cases) EXPECT_EQ(path_text(c.in), c.out) << c.in;
-}
-
-TEST(ValidUtf8, RefusesWhatIsNotWellFormed) {
-  const struct {
-    std::string bytes;
-    bool valid;
-  } cases[] = {
-      {"", true},
-      {"中文 abc", true},
-      {"\xF0\x9F\x98\x80", true},   // U+1F600
-      {"\xF4\x8F\xBF\xBF", true},   // U+10FFFF
-      {"\xC0\x80", false},          // overlong
-      {"\xE0\x80\xAF", false},      // overlong
-      {"\xED\xA0\x80", false},      // a surrogate
-      {"\xF4\x90\x80\x80", false},  // above U+10FFFF
-      {"\xE4\xB8", false},          // cut short
-      {"\x80", false},
-      {"a\xFF", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(well_formed_utf8(c.bytes), c.valid) << c.bytes;
 }
 
 }  // namespace
@@ -126,7 +106,7 @@ TEST(NameText, AnyBytesComeOutAsSafeTextAndNoneIsDropped) {
       c = static_cast<char>(kind == 0 ? rng() % 0x80 : 0x80 + rng() % 0x80);
     }
     const std::string shown = name_text(name);
-    ASSERT_TRUE(well_formed_utf8(shown)) << shown;
+    ASSERT_TRUE(valid_utf8(shown)) << shown;
     for (char c : shown) {
       const auto u = static_cast<unsigned char>(c);
       ASSERT_TRUE(c != '<' && c != '>' && c != '"' && c != '\'' && u >= 0x20 && u != 0x7F)
