@@ -44,20 +44,27 @@ RunOptions in_locale(const std::string& locale) {
 // character cut between reads, both ways).
 TEST(Encoding, PipedSessionIsTheCLocaleSessionConverted) {
   SKIP_ON_WINDOWS_BUILD("POSIX locales");
-  TempDir c_dir;
-  Outcome c = run_in(c_dir, gbk(kSession), in_locale("C"));
-  ASSERT_EQ(c.status, 0);
-  ASSERT_TRUE(c.score_file.has_value());
-  for (bool slow : {false, true}) {
-    SCOPED_TRACE(slow ? "non-blocking pipes, a few bytes at a time" : "files");
-    TempDir dir;
-    RunOptions options = in_locale(kUtf8);
-    if (slow) options.slow_pipes = RunOptions::SlowPipes{7, 5, std::chrono::milliseconds(0)};
-    Outcome o = run_in(dir, kSession, options);
-    EXPECT_EQ(o.status, 0);
-    EXPECT_TRUE(SameBytes(o.out, readable(c.out)));
-    EXPECT_EQ(o.score_file, c.score_file);
-    EXPECT_EQ(o.err, "");
+  // A long listing too, whose screens fill the output buffer many times over,
+  // so that characters are cut at its end.
+  std::string long_listing = "1\n1500\n1\n";
+  for (int i = 0; i < 1500; ++i)
+    long_listing += std::to_string(i) + " " + std::string(i % 2 ? "李" : "王芳") + " 50\n";
+  long_listing += "11\n11\n11\n0\n";
+  for (const std::string& session : {kSession, long_listing}) {
+    TempDir c_dir;
+    Outcome c = run_in(c_dir, gbk(session), in_locale("C"));
+    ASSERT_EQ(c.status, 0);
+    for (bool slow : {false, true}) {
+      SCOPED_TRACE(slow ? "non-blocking pipes, a few bytes at a time" : "files");
+      TempDir dir;
+      RunOptions options = in_locale(kUtf8);
+      if (slow) options.slow_pipes = RunOptions::SlowPipes{7, 4096, std::chrono::milliseconds(0)};
+      Outcome o = run_in(dir, session, options);
+      EXPECT_EQ(o.status, 0);
+      EXPECT_TRUE(SameBytes(o.out, readable(c.out)));
+      EXPECT_EQ(o.score_file, c.score_file);
+      EXPECT_EQ(o.err, "");
+    }
   }
 }
 
