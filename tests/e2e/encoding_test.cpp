@@ -44,25 +44,36 @@ RunOptions in_locale(const std::string& locale) {
 // character cut between reads, both ways).
 TEST(Encoding, PipedSessionIsTheCLocaleSessionConverted) {
   SKIP_ON_WINDOWS_BUILD("POSIX locales");
-  // A long listing too, whose screens fill the output buffer many times over,
-  // so that characters are cut at its end.
-  std::string long_listing = "1\n1500\n1\n";
-  for (int i = 0; i < 1500; ++i)
-    long_listing += std::to_string(i) + " " + std::string(i % 2 ? "李" : "王芳") + " 50\n";
-  long_listing += "11\n11\n11\n0\n";
-  for (const std::string& session : {kSession, long_listing}) {
+  // Long listings too, whose screens fill the output buffer many times over,
+  // each shifted by a few invalid choices before it, so that characters are
+  // cut at the buffer's end.
+  struct Case {
+    std::string session;
+    std::size_t piece;  // bytes of input at a time through non-blocking pipes
+  };
+  std::vector<Case> cases = {{kSession, 7}};
+  const char* names[] = {"王芳李华张", "李", "王芳"};
+  for (int shift = 0; shift < 4; ++shift) {
+    std::string listing = "1\n1500\n1\n";
+    for (int i = 0; i < 1500; ++i) listing += std::to_string(i) + " " + names[i % 3] + " 50\n";
+    for (int i = 0; i < shift; ++i) listing += "14\n";
+    for (int i = 0; i < 12; ++i) listing += "11\n";
+    cases.push_back({listing + "0\n", 1001});
+  }
+  for (const auto& c : cases) {
     TempDir c_dir;
-    Outcome c = run_in(c_dir, gbk(session), in_locale("C"));
-    ASSERT_EQ(c.status, 0);
+    Outcome expected = run_in(c_dir, gbk(c.session), in_locale("C"));
+    ASSERT_EQ(expected.status, 0);
     for (bool slow : {false, true}) {
       SCOPED_TRACE(slow ? "non-blocking pipes, a few bytes at a time" : "files");
       TempDir dir;
       RunOptions options = in_locale(kUtf8);
-      if (slow) options.slow_pipes = RunOptions::SlowPipes{7, 4096, std::chrono::milliseconds(0)};
-      Outcome o = run_in(dir, session, options);
+      if (slow)
+        options.slow_pipes = RunOptions::SlowPipes{c.piece, 4096, std::chrono::milliseconds(1)};
+      Outcome o = run_in(dir, c.session, options);
       EXPECT_EQ(o.status, 0);
-      EXPECT_TRUE(SameBytes(o.out, readable(c.out)));
-      EXPECT_EQ(o.score_file, c.score_file);
+      EXPECT_TRUE(SameBytes(o.out, readable(expected.out)));
+      EXPECT_EQ(o.score_file, expected.score_file);
       EXPECT_EQ(o.err, "");
     }
   }
