@@ -15,6 +15,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -238,6 +240,48 @@ TEST(Encoding, AByteOrderMarkAtTheStartIsDropped) {
   EXPECT_EQ(o.err, "");
   EXPECT_EQ(o.score_file,
             gbk("1\t1\n           7        王芳           5           0           0\n"));
+}
+
+// A locale of zh_CN in `charmap`, made by localedef in a directory of the
+// tests' own (its sources come with Debian's package locales); the directory,
+// or nothing when it cannot be made.
+std::optional<std::string> made_locale(const std::string& name, const std::string& charmap) {
+  static const TempDir locales;
+  const std::string target = locales.file(name);
+  if (!std::filesystem::exists(target + "/LC_CTYPE"))
+    run_child(locales, Child{{"localedef", "-i", "zh_CN", "-f", charmap, target}, "", {}, true});
+  // localedef exits 1 on mere warnings; the locale is there all the same.
+  if (!std::filesystem::exists(target + "/LC_CTYPE")) return std::nullopt;
+  return locales.path();
+}
+
+// In a locale of the GBK family the program's bytes pass as they are, even
+// those that are no GBK character; in another UTF-8 one they are converted.
+TEST(Encoding, GbkFamilyLocalesPassTheBytesAsTheyAre) {
+  SKIP_ON_WINDOWS_BUILD("POSIX locales");
+  const std::string typed =
+      gbk("1\n2\n1\n7 王芳 5\n8 ") + "\x80\xFF\x81\x30\x81\x30" + gbk(" 6\n11\n9\n王芳\n12\n0\n");
+  TempDir c_dir;
+  Outcome expected = run_in(c_dir, typed, in_locale("C"));
+  ASSERT_EQ(expected.status, 0);
+  const struct {
+    const char* name;
+    const char* charmap;
+  } locales[] = {{"zh_CN.GBK", "GBK"}, {"zh_CN.GB18030", "GB18030"}, {"zh_CN", "GB2312"}};
+  for (const auto& l : locales) {
+    SCOPED_TRACE(l.name);
+    std::optional<std::string> path = made_locale(l.name, l.charmap);
+    ASSERT_TRUE(path) << "localedef -i zh_CN -f " << l.charmap
+                      << " failed (the locale sources come with Debian's package locales)";
+    TempDir dir;
+    RunOptions options = in_locale(l.name);
+    options.locale_path = *path;
+    Outcome o = run_in(dir, typed, options);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_TRUE(SameBytes(o.out, expected.out));
+    EXPECT_EQ(o.score_file, expected.score_file);
+    EXPECT_EQ(o.err, "");
+  }
 }
 
 // Ctrl-Z in a UTF-8 terminal stops the program, the terminal's colours and

@@ -505,6 +505,7 @@ Outcome run_in(const TempDir& dir, const std::string& input, const RunOptions& o
   }
   std::vector<std::string> environment;
   if (!windows_build()) environment.push_back("LC_ALL=" + options.locale);
+  if (!options.locale_path.empty()) environment.push_back("LOCPATH=" + options.locale_path);
   Outcome o = run_child(dir, Child{words, input, environment, options.collect_errors}, options);
   o.score_file = score_file_in(dir);
   if (windows_build()) {

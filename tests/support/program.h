@@ -105,6 +105,8 @@ struct RunOptions {
   // its bytes pass as they are, in a UTF-8 one it converts them (native
   // builds; the Windows build keeps the environment's).
   std::string locale = "C";
+  // Where the locale's definition is (LOCPATH), when it is none of the system's.
+  std::string locale_path;
   // Standard error into Outcome::err (otherwise it goes where the tests' own goes).
   bool collect_errors = false;
 };
