@@ -567,7 +567,14 @@ int main(int argc, char** argv) {
     const long times = std::max(1L, 1000000L / largest);
     Row c_row{"listing, C", largest, measure(listing, c, times, in_c)};
     print_row(c_row, nullptr);
-    Row utf8_row{"listing, C.UTF-8", largest, measure(listing, c, times, in_utf8)};
+    // The class typed in UTF-8, as a user of that locale types it.
+    Class typed_utf8 = c;
+    typed_utf8.entry = c.entry.string() + ".utf8";
+    if (run("/usr/bin/iconv", {"-f", "GBK", "-t", "UTF-8", c.entry.string()}, opt.dir, "/dev/null",
+            typed_utf8.entry)
+            .status != 0)
+      die("iconv of the entry script failed");
+    Row utf8_row{"listing, C.UTF-8", largest, measure(listing, typed_utf8, times, in_utf8)};
     print_row(utf8_row, nullptr);
     const double ratio = c_row.f.wall > 0 ? utf8_row.f.wall / c_row.f.wall : 0;
     std::printf("  UTF-8 / C: %.2fx wall, %.2fx output bytes\n\n", ratio,
