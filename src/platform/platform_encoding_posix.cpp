@@ -11,6 +11,7 @@
 #include <langinfo.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdint>
@@ -165,9 +166,30 @@ std::size_t convert_input(char* data, std::size_t n) {
 }
 
 // platform_read of a converted standard input.
+// GBK bytes converted for a caller that had room for only part of them:
+// given first at the next read, so that a read of any size gets whole bytes
+// and never a false end of the input.
+char converted_rest[4];
+std::size_t rest_begin = 0;
+std::size_t rest_end = 0;
+
+// convert_input for room of any size: a character of two bytes given one at a time.
+std::size_t convert_any(char* data, std::size_t n) {
+  if (rest_begin == rest_end && n >= sizeof converted_rest) return convert_input(data, n);
+  if (rest_begin == rest_end) {
+    rest_begin = 0;
+    rest_end = convert_input(converted_rest, sizeof converted_rest);
+  }
+  const std::size_t given = std::min(n, rest_end - rest_begin);
+  std::memcpy(data, converted_rest + rest_begin, given);
+  rest_begin += given;
+  return given;
+}
+
 long read_converted(int fd, char* data, std::size_t n) {
+  if (n == 0) return 0;
   for (;;) {
-    std::size_t given = convert_input(data, n);
+    std::size_t given = convert_any(data, n);
     if (given > 0) return static_cast<long>(given);
     if (raw_ended) return raw_failed ? -1 : 0;
     // Only a cut character (or nothing) is left: read its rest after it.

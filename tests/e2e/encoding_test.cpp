@@ -227,6 +227,27 @@ TEST(Encoding, WhatGbkCannotHoldIsReadAsAQuestionMarkAndSaidOnce) {
   }
 }
 
+// Values longer than the keyboard's buffer, in Chinese: read in many blocks,
+// each cut somewhere inside a character, and taken as they are scanned; the
+// name refused, the entry goes on as in the C locale (its next word is the
+// name read again).
+TEST(Encoding, ValuesLongerThanTheBufferConvertAsTheyGo) {
+  SKIP_ON_WINDOWS_BUILD("POSIX locales");
+  std::string long_name;
+  for (int i = 0; i < 100000; ++i) long_name += "王";
+  const std::string typed =
+      "1\n1\n1\n7 " + long_name + " 5\n8 李华 6\n9\n" + long_name + "\n12\n0\n";
+  TempDir c_dir;
+  Outcome expected = run_in(c_dir, gbk(typed), in_locale("C"));
+  ASSERT_EQ(expected.status, 0);
+  TempDir dir;
+  Outcome o = run_in(dir, typed, in_locale(kUtf8));
+  EXPECT_EQ(o.status, 0);
+  EXPECT_TRUE(SameBytes(o.out, readable(expected.out)));
+  EXPECT_EQ(o.score_file, expected.score_file);
+  EXPECT_EQ(o.err, "");
+}
+
 // A Windows editor's byte-order mark at the start of a UTF-8 file is no
 // character of the session; anywhere else it is one GBK cannot hold.
 TEST(Encoding, AByteOrderMarkAtTheStartIsDropped) {
