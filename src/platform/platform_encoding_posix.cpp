@@ -227,28 +227,69 @@ std::size_t gbk_length(const char* s, std::size_t n) {
   return trail >= 0x40 && trail <= 0xFE && trail != 0x7F ? 2 : 1;
 }
 
+// Whether the user's codeset writes the ASCII bytes as GBK does (every codeset
+// of a glibc locale does): then runs of them are copied as they are and only
+// the rest goes through iconv, as a listing is mostly spaces and digits.
+bool ascii_as_is = false;
+
+// The end of the run of non-ASCII characters at the front of s[0, n): GBK's
+// second bytes may be ASCII ones, so a first byte takes the byte after it
+// along (iconv then tells a character from bytes that are none); only a first
+// byte at the very end stands alone, cut.
+std::size_t non_ascii_run(const char* s, std::size_t n) {
+  std::size_t k = 0;
+  while (k < n && (!ascii_as_is || static_cast<unsigned char>(s[k]) >= 0x80)) {
+    const auto byte = static_cast<unsigned char>(s[k]);
+    k += byte >= 0x81 && byte <= 0xFE && k + 1 < n ? 2 : 1;
+  }
+  return k;
+}
+
 // platform_write of a converted standard output or error: writes from the
 // front of data[0, n) through a fixed buffer; how many bytes it took, 0 when
 // only the first byte of a character whose second has not come is left.
 long write_converted(int fd, const char* data, std::size_t n) {
-  char out[8192];
+  char out[16384];
+  std::size_t used = 0;
   std::size_t taken = 0;
-  while (taken < n) {
-    char* src = const_cast<char*>(data + taken);
-    std::size_t src_left = n - taken;
-    char* dst = out;
-    std::size_t dst_left = sizeof out;
-    std::size_t r = iconv(to_user, &src, &src_left, &dst, &dst_left);
+  bool cut = false;
+  while (taken < n && !cut) {
+    // Room for a character or two, or the buffer goes out first.
+    if (sizeof out - used < 16) {
+      if (!write_all(fd, out, used)) return -1;
+      used = 0;
+    }
+    const char* front = data + taken;
+    const std::size_t left = n - taken;
+    std::size_t ascii = 0;
+    if (ascii_as_is) {
+      const std::size_t most = std::min(left, sizeof out - used);
+      while (ascii < most && static_cast<unsigned char>(front[ascii]) < 0x80) ++ascii;
+    }
+    if (ascii > 0) {
+      std::memcpy(out + used, front, ascii);
+      used += ascii;
+      taken += ascii;
+      continue;
+    }
+    char* src = const_cast<char*>(front);
+    std::size_t src_left = non_ascii_run(front, left);
+    char* dst = out + used;
+    std::size_t dst_left = sizeof out - used;
+    const std::size_t r = iconv(to_user, &src, &src_left, &dst, &dst_left);
     const int error = errno;
-    const std::size_t consumed = static_cast<std::size_t>(src - (data + taken));
-    if (!write_all(fd, out, static_cast<std::size_t>(dst - out))) return -1;
-    taken += consumed;
+    taken += static_cast<std::size_t>(src - front);
+    used = static_cast<std::size_t>(dst - out);
     if (r != static_cast<std::size_t>(-1) || error == E2BIG) continue;
-    if (error == EINVAL) break;  // the caller keeps the cut character for its next write
+    if (error == EINVAL) {
+      cut = true;  // the caller keeps the cut character for its next write
+      continue;
+    }
     // Bytes that are no GBK character, or one the codeset cannot hold: "?".
-    if (!write_all(fd, "?", 1)) return -1;
+    out[used++] = '?';
     taken += gbk_length(data + taken, n - taken);
   }
+  if (!write_all(fd, out, used)) return -1;
   return static_cast<long>(taken);
 }
 
@@ -275,6 +316,18 @@ void platform_speak_user_encoding() {
     write_all(2, text, static_cast<std::size_t>(n));
     return;
   }
+  // The ASCII bytes through the converter: the same bytes back, or not.
+  char ascii[128];
+  for (int i = 0; i < 128; ++i) ascii[i] = static_cast<char>(i);
+  char back[512];
+  char* src = ascii;
+  std::size_t src_left = sizeof ascii;
+  char* dst = back;
+  std::size_t dst_left = sizeof back;
+  ascii_as_is = iconv(to_user, &src, &src_left, &dst, &dst_left) == 0 && src_left == 0 &&
+                dst_left == sizeof back - sizeof ascii &&
+                std::memcmp(ascii, back, sizeof ascii) == 0;
+  iconv(to_user, nullptr, nullptr, nullptr, nullptr);
   for (int fd = 0; fd <= 2; ++fd) converted[fd] = ::fcntl(fd, F_GETFD) >= 0;
 }
 

@@ -248,6 +248,25 @@ TEST(Encoding, ValuesLongerThanTheBufferConvertAsTheyGo) {
   EXPECT_EQ(o.err, "");
 }
 
+// A name loaded from a file may hold bytes that are no GBK character (a
+// first byte before a tab, a lone 0xFF): each shows as "?" in a UTF-8 locale,
+// the rest as it is, and the session goes on; the file keeps the bytes.
+TEST(Encoding, BytesThatAreNoGbkShowAsQuestionMarks) {
+  SKIP_ON_WINDOWS_BUILD("POSIX locales");
+  const std::string file = gbk("2\t1\n           7         张") + "\xD5" +
+                           "           5           0           0\n           8          " + "\xFF" +
+                           "A           6           0           0\n";
+  TempDir dir;
+  write_file(dir.file("student.txt"), file);
+  RunOptions options = in_locale(kUtf8);
+  Outcome o = run_in(dir, "13\n11\n12\n0\n", options);
+  EXPECT_EQ(o.status, 0);
+  const std::string rows = "\t\t\t7\t张?\t5\t0\t0\n\t\t\t8\t?A\t6\t0\t0\n";
+  EXPECT_NE(o.out.find(rows + screens::sep + screens::menu()), std::string::npos) << o.out;
+  EXPECT_EQ(o.score_file, file);
+  EXPECT_EQ(o.err, "");
+}
+
 // A Windows editor's byte-order mark at the start of a UTF-8 file is no
 // character of the session; anywhere else it is one GBK cannot hold.
 TEST(Encoding, AByteOrderMarkAtTheStartIsDropped) {
