@@ -103,8 +103,10 @@ void say_input_fault() {
   if (input_fault_said) return;
   input_fault_said = true;
   char utf8[256];
-  std::snprintf(utf8, sizeof utf8,
-                "student: 输入的第 %llu 行有 GBK 无法表示的字符或无效的字节，已读作“?”。\n",
+  // UTF-8 whatever the execution character set this file is built with.
+  static constexpr char8_t kFormat[] =
+      u8"student: 输入的第 %llu 行有 GBK 无法表示的字符或无效的字节，已读作“?”。\n";
+  std::snprintf(utf8, sizeof utf8, reinterpret_cast<const char*>(kFormat),
                 static_cast<unsigned long long>(input_line));
   char text[512];
   char* src = utf8;
