@@ -68,7 +68,7 @@ long runner_rss_kb = 0;
 // to `output`. The bench process itself stays small: a child's peak memory
 // counts what it inherited at fork, before exec.
 Usage run(const std::string& program, const std::vector<std::string>& args, const fs::path& dir,
-          const fs::path& input, const fs::path& output) {
+          const fs::path& input, const fs::path& output, const std::string& locale = "C") {
   runner_rss_kb = std::max(runner_rss_kb, own_rss_kb());
   auto start = std::chrono::steady_clock::now();
   pid_t pid = fork();
@@ -79,6 +79,9 @@ Usage run(const std::string& program, const std::vector<std::string>& args, cons
     if (in < 0 || out < 0 || chdir(dir.c_str()) != 0) _exit(127);
     dup2(in, 0);
     dup2(out, 1);
+    // The locale decides what the program writes: its own GBK bytes in C,
+    // converted in a UTF-8 locale.
+    if (setenv("LC_ALL", locale.c_str(), 1) != 0) _exit(126);
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -181,7 +184,7 @@ struct Class {
   fs::path entry;                     // the entry script: choice 1, counts, records
   fs::path score_file;                // what choices 1, 3 and 12 would save
   std::string first_num, first_name;  // search keys that match
-  std::string no_name = "Nobody";       // a search key that matches nothing
+  std::string no_name = "Nobody";     // a search key that matches nothing
 };
 
 const Class& generated(long students, int courses, const fs::path& root) {
@@ -226,6 +229,7 @@ struct Options {
   int runs = 5;
   fs::path dir;
   std::string program = STUDENT_PROGRAM;  // the program measured
+  std::string locale = "C";               // LC_ALL of every run
 };
 
 enum class Setup { none, entry, entry_totals };
@@ -289,9 +293,9 @@ Figures measure(const Op& op, const Class& c, long times, const Options& opt,
     best_without.wall = best_with.wall = best_without.cpu = best_with.cpu = 1e300;
     for (int r = 0; r < opt.runs; ++r) {
       prepare_dir(dir, op, c);
-      Usage a = run(opt.program, {}, dir, in_without, "/dev/null");
+      Usage a = run(opt.program, {}, dir, in_without, "/dev/null", opt.locale);
       prepare_dir(dir, op, c);
-      Usage b = run(opt.program, {}, dir, in_with, "/dev/null");
+      Usage b = run(opt.program, {}, dir, in_with, "/dev/null", opt.locale);
       if (a.status != 0 || b.status != 0) {
         f.ok = false;
         f.note = "the program did not exit with status 0";
@@ -319,10 +323,10 @@ Figures measure(const Op& op, const Class& c, long times, const Options& opt,
   // One more pair of runs, untimed, with the output kept to count its bytes.
   fs::path out = opt.dir / "out.txt";
   prepare_dir(dir, op, c);
-  run(opt.program, {}, dir, in_without, out);
+  run(opt.program, {}, dir, in_without, out, opt.locale);
   auto base_bytes = static_cast<double>(fs::file_size(out));
   prepare_dir(dir, op, c);
-  f.peak_kb = run(opt.program, {}, dir, in_single, out).peak_kb;
+  f.peak_kb = run(opt.program, {}, dir, in_single, out, opt.locale).peak_kb;
   f.out_bytes = static_cast<double>(fs::file_size(out)) - base_bytes;
   fs::remove(out);
   if (op.save) {
@@ -546,6 +550,40 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("\n");
+
+  // The listing in the user's encoding: in a UTF-8 locale every byte of it
+  // goes through iconv on its way out, which may cost at most twice the
+  // listing itself (3x the C locale's listing in all).
+  if (largest > 0) {
+    const Class& c = generated(largest, opt.courses, opt.dir);
+    const Op listing{"listing (11)", "11\n", Setup::entry_totals};
+    std::printf("The listing (11) of N = %ld in the C locale and in a UTF-8 one (C.UTF-8):\n",
+                largest);
+    print_header();
+    Options in_c = opt;
+    in_c.locale = "C";
+    Options in_utf8 = opt;
+    in_utf8.locale = "C.UTF-8";
+    const long times = std::max(1L, 1000000L / largest);
+    Row c_row{"listing, C", largest, measure(listing, c, times, in_c)};
+    print_row(c_row, nullptr);
+    // The class typed in UTF-8, as a user of that locale types it.
+    Class typed_utf8 = c;
+    typed_utf8.entry = c.entry.string() + ".utf8";
+    if (run("/usr/bin/iconv", {"-f", "GBK", "-t", "UTF-8", c.entry.string()}, opt.dir, "/dev/null",
+            typed_utf8.entry)
+            .status != 0)
+      die("iconv of the entry script failed");
+    Row utf8_row{"listing, C.UTF-8", largest, measure(listing, typed_utf8, times, in_utf8)};
+    print_row(utf8_row, nullptr);
+    const double ratio = c_row.f.wall > 0 ? utf8_row.f.wall / c_row.f.wall : 0;
+    std::printf("  UTF-8 / C: %.2fx wall, %.2fx output bytes\n\n", ratio,
+                c_row.f.out_bytes > 0 ? utf8_row.f.out_bytes / c_row.f.out_bytes : 0);
+    if (!utf8_row.f.ok) miss("listing in a UTF-8 locale: " + utf8_row.f.note);
+    if (ratio > 3)
+      miss("the listing in a UTF-8 locale takes " + std::to_string(ratio) +
+           "x the C locale's at N = " + std::to_string(largest));
+  }
 
   // The orderings: quadratic by design, each followed by the listing.
   const Op orderings[] = {

@@ -106,6 +106,12 @@ bool run_choice(Class& c, int choice);
 // status (0). It owns the class and frees it before it returns.
 int run_program();
 
+// run_command: the command users type, with its arguments: --help, -h and
+// --version answered before any session, any other argument refused (exit
+// status 2); otherwise the standard streams put in the user's encoding, a
+// word when the terminal is too narrow for the menu, and run_program.
+int run_command(int argc, char** argv);
+
 // --- Core: records (core/records.cpp) ----------------------------------------
 
 // new_record: one zeroed record from the heap, or null when memory runs out.

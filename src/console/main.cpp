@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The entry point: the program takes no arguments and reads no environment.
+// The entry point: the command's options, then the session.
 #include "platform.h"
 #include "student.h"
 
-int main() {
+int main(int argc, char** argv) {
   PlatformSession platform;
-  return run_program();
+  return run_command(argc, argv);
 }

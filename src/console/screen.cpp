@@ -69,8 +69,11 @@ void prepare_stop() {
     if (title_pushed) continued.add(kPushTitle);
     if (colours_on) continued.add(kColours);
     if (title_set) {
+      // The handler writes its bytes as they are: the title goes in the
+      // user's encoding already.
+      char title[kPlatformHandlerBytes];
       continued.add(kTitleStart);
-      continued.add(kTitle);
+      continued.add({title, platform_user_text(kTitle, title, sizeof title)});
       continued.add(kTitleEnd);
     }
   }

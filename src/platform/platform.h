@@ -63,6 +63,42 @@ long platform_write(int fd, const char* data, std::size_t n);
 // platform_is_terminal: whether fd is a terminal (a console on Windows).
 bool platform_is_terminal(int fd);
 
+// --- The user's encoding -------------------------------------------------------
+// The program's texts are GBK. platform_speak_user_encoding: from now on the
+// standard streams speak the user's encoding: on POSIX, where the locale's
+// codeset (LC_CTYPE, from the environment) is neither of the GBK family nor
+// that of C/POSIX, platform_write converts what goes to standard output and
+// standard error from GBK, and platform_read what comes from standard input
+// into GBK, as they go (a character cut at a buffer's end waits for its
+// rest). A character GBK cannot hold, or bytes that are no character, are
+// read as "?", and standard error says once on which input line the first of
+// them was. Output that the codeset cannot hold shows as "?". The locale is
+// then C's again for everything else. Windows converts at the console
+// already: nothing to do. Cannot fail: without a converter the bytes pass as
+// they are, and standard error says so.
+void platform_speak_user_encoding();
+
+// platform_user_text: `gbk` as standard output shows it (converted where it
+// is, as it is otherwise), into out[0, size); how many bytes. For text a
+// handler writes later, which must not convert. Cannot fail (what does not
+// fit is cut).
+std::size_t platform_user_text(std::string_view gbk, char* out, std::size_t size);
+
+// platform_terminal_size: the size in rows and columns of the terminal
+// (console window) on standard output; false when it is none or its size is
+// unknown.
+struct PlatformTerminalSize {
+  int rows = 0;
+  int columns = 0;
+};
+bool platform_terminal_size(PlatformTerminalSize& size);
+
+// platform_wait_for_columns: after the terminal was asked to widen, waits a
+// moment (half a second at most) until it is at least `columns` wide; its
+// size then. Where no terminal widens on request (Windows), its size at once.
+// False as platform_terminal_size.
+bool platform_wait_for_columns(int columns, PlatformTerminalSize& size);
+
 // --- The terminal --------------------------------------------------------------
 // The screen code drives the terminal on standard output, by escape sequences
 // in its text where the terminal takes them, otherwise by the console's own

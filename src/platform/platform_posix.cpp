@@ -16,6 +16,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #if __has_include(<sys/random.h>)
@@ -278,6 +279,11 @@ bool wait_for(int fd, short events) {
 }  // namespace
 
 long platform_read(int fd, char* data, std::size_t n) {
+  if (stream_converted(fd)) return read_user(fd, data, n);
+  return read_as_is(fd, data, n);
+}
+
+long read_as_is(int fd, char* data, std::size_t n) {
   for (;;) {
     long r = save_calls.read(fd, data, n);
     if (r >= 0) return r;
@@ -290,6 +296,11 @@ long platform_read(int fd, char* data, std::size_t n) {
 
 long platform_write(int fd, const char* data, std::size_t n) {
   if (n == 0) return 0;
+  if (stream_converted(fd)) return write_user(fd, data, n);
+  return write_as_is(fd, data, n);
+}
+
+long write_as_is(int fd, const char* data, std::size_t n) {
   for (;;) {
     long r = save_calls.write(fd, data, n);
     if (r > 0) return r;
@@ -302,6 +313,25 @@ long platform_write(int fd, const char* data, std::size_t n) {
 
 bool platform_is_terminal(int fd) {
   return ::isatty(fd) != 0;
+}
+
+bool platform_terminal_size(PlatformTerminalSize& size) {
+  winsize w{};
+  if (::ioctl(1, TIOCGWINSZ, &w) != 0 || w.ws_col == 0 || w.ws_row == 0) return false;
+  size = {w.ws_row, w.ws_col};
+  return true;
+}
+
+bool platform_wait_for_columns(int columns, PlatformTerminalSize& size) {
+  // A terminal that honours the request resizes within a few frames.
+  bool known = platform_terminal_size(size);
+  for (int tries = 0; tries < 5 && known && size.columns < columns; ++tries) {
+    timespec pause{0, 100 * 1000 * 1000};
+    while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
+    known = platform_terminal_size(size);
+  }
+  return known;
 }
 
 // --- The terminal --------------------------------------------------------------

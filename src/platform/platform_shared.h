@@ -40,6 +40,18 @@ bool close_save(int fd);            // closes it, naming an unnamed file first
 bool put_save_in_place(PlatformRefusal& why);
 void remove_save();  // removes the temporary file, if any; nothing in progress then
 
+// The standard streams in the user's encoding (POSIX; see
+// platform_speak_user_encoding). stream_converted: whether fd's bytes are
+// converted. read_user and write_user: platform_read and platform_write of
+// such a stream, converting; read_as_is and write_as_is: those of any other
+// descriptor, bytes as they are (retried when interrupted, a non-blocking
+// descriptor waited on).
+bool stream_converted(int fd);
+long read_user(int fd, char* data, std::size_t n);
+long write_user(int fd, const char* data, std::size_t n);
+long read_as_is(int fd, char* data, std::size_t n);
+long write_as_is(int fd, const char* data, std::size_t n);
+
 // --- Given by platform_shared.cpp ------------------------------------------------
 
 // The table every call of a save or a load goes through (platform_save_calls()).

@@ -450,6 +450,29 @@ bool platform_is_terminal(int fd) {
   return _isatty(fd) != 0;
 }
 
+// The console converts: its code page is GBK's, and WriteConsoleW takes the
+// program's text as UTF-16.
+void platform_speak_user_encoding() {}
+
+std::size_t platform_user_text(std::string_view gbk, char* out, std::size_t size) {
+  const std::size_t n = gbk.size() < size ? gbk.size() : size;
+  std::memcpy(out, gbk.data(), n);
+  return n;
+}
+
+bool platform_terminal_size(PlatformTerminalSize& size) {
+  HANDLE console = console_of(1);
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (console == nullptr || !GetConsoleScreenBufferInfo(console, &info)) return false;
+  size = {info.srWindow.Bottom - info.srWindow.Top + 1,
+          info.srWindow.Right - info.srWindow.Left + 1};
+  return true;
+}
+
+bool platform_wait_for_columns(int, PlatformTerminalSize& size) {
+  return platform_terminal_size(size);
+}
+
 // --- The terminal --------------------------------------------------------------
 
 bool platform_takes_escapes() {

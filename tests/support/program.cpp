@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/time.h>
@@ -517,7 +518,10 @@ Outcome run_in(const TempDir& dir, const std::string& input, const RunOptions& o
     }
     words.back() = nobody_copy().program;
   }
-  Outcome o = run_child(dir, Child{words, input, {}, false}, options);
+  std::vector<std::string> environment;
+  if (!windows_build()) environment.push_back("LC_ALL=" + options.locale);
+  if (!options.locale_path.empty()) environment.push_back("LOCPATH=" + options.locale_path);
+  Outcome o = run_child(dir, Child{words, input, environment, options.collect_errors}, options);
   o.score_file = score_file_in(dir);
   if (windows_build()) {
     o.out = lf_line_ends(o.out, "standard output");
@@ -668,7 +672,8 @@ char process_state(pid_t pid) {
 }  // namespace
 
 Outcome run_on_terminal(const std::vector<Keys>& session,
-                        const std::optional<std::string>& score_file, bool as_job) {
+                        const std::optional<std::string>& score_file, bool as_job,
+                        const TerminalOptions& terminal) {
   if (windows_build()) {
     ADD_FAILURE() << "the Windows build cannot run on a pseudo-terminal; "
                      "start the test with SKIP_UNLESS_TERMINAL()";
@@ -689,11 +694,28 @@ Outcome run_on_terminal(const std::vector<Keys>& session,
   t.c_lflag &= ~static_cast<tcflag_t>(ECHO);
   t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   tcsetattr(slave, TCSANOW, &t);
-  std::vector<char*> argv = argv_of(command());
+  if (terminal.rows != 0 || terminal.columns != 0) {
+    winsize size{terminal.rows, terminal.columns, 0, 0};
+    ioctl(slave, TIOCSWINSZ, &size);
+  }
+  std::vector<std::string> words = command();
+  if (terminal.through != TerminalOptions::Pipe::none) {
+    // A pipeline's status is its last command's: the program's comes back
+    // in a file. The input's cat is stopped once the program has ended, as it
+    // would wait for the terminal's next line.
+    const char* script =
+        terminal.through == TerminalOptions::Pipe::output
+            ? "{ \"$@\"; echo $? >.status; } | cat; exit $(cat .status)"
+            : "mkfifo .in && exec 3<&0 && { cat <&3 >.in & } && c=$! && \"$@\" <.in; s=$?; "
+              "kill $c; exit $s";
+    words.insert(words.begin(), {"/bin/sh", "-c", script, "sh"});
+  }
+  std::vector<char*> argv = argv_of(words);
   pid_t pid = fork();
   if (pid == 0) {
     close(master);
     if (login_tty(slave) != 0 || chdir(dir.path().c_str()) != 0) _exit(127);
+    if (setenv("LC_ALL", terminal.locale.c_str(), 1) != 0) _exit(126);
     if (as_job) run_as_job(argv);
     exec_program(argv);
   }

@@ -104,6 +104,14 @@ struct RunOptions {
   std::optional<std::string> input_later;
   // Signals the program starts with ignored, as nohup starts it with SIGHUP.
   std::vector<int> ignored_signals;
+  // The locale the program runs in (LC_ALL), whatever the tests' own: in C
+  // its bytes pass as they are, in a UTF-8 one it converts them (native
+  // builds; the Windows build keeps the environment's).
+  std::string locale = "C";
+  // Where the locale's definition is (LOCPATH), when it is none of the system's.
+  std::string locale_path;
+  // Standard error into Outcome::err (otherwise it goes where the tests' own goes).
+  bool collect_errors = false;
 };
 
 // Waits until process `pid` waits for its standard input to give more (asked
@@ -231,9 +239,21 @@ struct Keys {
 // process group of its own in the terminal's foreground, under a process of
 // the terminal's session that waits for it, so that Ctrl-Z stops it (alone in
 // its session, no one could continue it, and the system does not stop it).
+//
+// `terminal`: the locale (LC_ALL) the program runs in, and the terminal's
+// size in rows and columns (0 and 0: none set, as openpty leaves it).
+// `through`: the program's standard output (or input) a pipe to (from) the
+// terminal instead, as in `student | cat` (`cat | student`), so that the
+// other stream alone is the terminal.
+struct TerminalOptions {
+  std::string locale = "C";
+  unsigned short rows = 0;
+  unsigned short columns = 0;
+  enum class Pipe { none, output, input } through = Pipe::none;
+};
 Outcome run_on_terminal(const std::vector<Keys>& session,
                         const std::optional<std::string>& score_file = std::nullopt,
-                        bool as_job = false);
+                        bool as_job = false, const TerminalOptions& terminal = {});
 
 // Types `typed` (UTF-8, typed as GBK) into the program in a new directory and
 // expects exit status 0 and exactly `shown` (UTF-8) on the screen.
