@@ -43,37 +43,80 @@ Student* merge(Student* a, Student* b, GoesFirst goes_first) {
   }
 }
 
-// Runs: ordered chains of records waiting to be merged, kept as a binary
-// counter. runs[i] is empty or holds 2^i records, and a run of a higher slot
-// holds earlier records than every run below it. Adding a record merges it
-// with the runs of the full slots below the first empty one, so each merge
-// works on records touched a moment ago: the small merges stay in the cache.
-// 64 slots hold more records than memory can.
+// merge4: the ordered chains a, b, c and d, given from the records met
+// earliest to those met last, any of them empty, as one ordered chain (null
+// when all are). Merging four at once walks the records half as often as
+// merging pairs, and on a long list every walk waits for memory.
+template <typename GoesFirst>
+Student* merge4(Student* a, Student* b, Student* c, Student* d, GoesFirst goes_first) {
+  Student* h[4] = {a, b, c, d};
+  int left = 0;  // chains not yet ended
+  for (Student* s : h) left += s != nullptr;
+  if (left == 0) return nullptr;
+  // Which of the heads of chains i and j (i met earlier) goes first.
+  auto first = [&](int i, int j) {
+    if (h[j] == nullptr) return i;
+    if (h[i] == nullptr) return j;
+    return goes_first(*h[i], *h[j]) ? j : i;
+  };
+  int w01 = first(0, 1);
+  int w23 = first(2, 3);
+  Student* head;
+  Student** tail = &head;
+  while (left > 1) {
+    const int w = first(w01, w23);
+    Student* s = h[w];
+    *tail = s;
+    tail = &s->next;
+    h[w] = s->next;
+    if (h[w] == nullptr) --left;
+    if (w < 2)
+      w01 = first(0, 1);
+    else
+      w23 = first(2, 3);
+  }
+  // One chain is left: it follows as it is.
+  for (Student* s : h) {
+    if (s != nullptr) *tail = s;
+  }
+  return head;
+}
+
+// Runs: ordered chains of records waiting to be merged, kept as a counter in
+// base four. Level i holds up to three runs of 4^i records, in the order they
+// were made, and a run of a higher level holds earlier records than every run
+// below it. A fourth run of a level merges with its three into one run of the
+// level above, so each merge works on records touched a moment ago: the small
+// merges stay in the cache. 32 levels hold more records than memory can.
 template <typename GoesFirst>
 struct Runs {
-  Student* runs[64] = {};
-  int used = 0;  // the slots from `used` on are empty
+  Student* runs[32][3] = {};
+  int held[32] = {};  // runs at each level
+  int used = 0;       // the levels from `used` on are empty
   GoesFirst goes_first;
 
   // add: one record, its `next` already null.
   void add(Student* r) {
     int i = 0;
-    for (; runs[i] != nullptr; ++i) {
-      r = merge(runs[i], r, goes_first);
-      runs[i] = nullptr;
+    for (; held[i] == 3; ++i) {
+      r = merge4(runs[i][0], runs[i][1], runs[i][2], r, goes_first);
+      held[i] = 0;
     }
-    runs[i] = r;
+    runs[i][held[i]++] = r;
     if (i >= used) used = i + 1;
   }
 
   // take: every record added since the last take, as one ordered chain (null
-  // when none); the slots are empty again.
+  // when none); the levels are empty again.
   Student* take() {
     Student* all = nullptr;
     for (int i = 0; i < used; ++i) {
-      if (runs[i] == nullptr) continue;
-      all = all == nullptr ? runs[i] : merge(runs[i], all, goes_first);
-      runs[i] = nullptr;
+      Student* r[3] = {};
+      for (int k = 0; k < held[i]; ++k) r[k] = runs[i][k];
+      // The runs of the level are earlier records than those taken so far;
+      // merge4 skips the empty ones.
+      all = merge4(r[0], r[1], r[2], all, goes_first);
+      held[i] = 0;
     }
     used = 0;
     return all;
@@ -86,7 +129,7 @@ struct Runs {
 // null. This function can't fail.
 template <typename GoesFirst, typename Fixed>
 Student* merge_sort(Student* head, GoesFirst goes_first, Fixed fixed) {
-  Runs<GoesFirst> pending{{}, 0, goes_first};
+  Runs<GoesFirst> pending{{}, {}, 0, goes_first};
   Student* sorted = nullptr;
   Student** tail = &sorted;
   while (head != nullptr) {
