@@ -595,6 +595,8 @@ int main(int argc, char** argv) {
       listing.setup_text = op.choice;
       const Figures after = measure(listing, c, 1, more, false);
       const Figures load = load_of(n);
+      // Within the noise of the two runs at a small N: shown as "-".
+      const double alone = row.f.wall - after.wall;
       const double ratio = load.wall > 0 ? row.f.wall / load.wall : 0;
       char x_load[32];
       std::snprintf(x_load, sizeof x_load, "%6.2fx", ratio);
@@ -602,9 +604,9 @@ int main(int argc, char** argv) {
       if (!row.f.resolved) note = "too fast to time" + (note.empty() ? "" : "; " + note);
       std::printf("  %-22s %9ld %11s %11s %11s %11s %8.1f %7s %7s%s%s\n", op.label.c_str(), n,
                   human_time(row.f.wall).c_str(), human_time(row.f.cpu).c_str(),
-                  human_time(std::max(0.0, row.f.wall - after.wall)).c_str(),
-                  human_time(load.wall).c_str(), static_cast<double>(row.f.peak_kb) / 1024.0,
-                  x_load, before ? growth(row.f.wall, before->f.wall).c_str() : "      -",
+                  alone > 0 ? human_time(alone).c_str() : "-", human_time(load.wall).c_str(),
+                  static_cast<double>(row.f.peak_kb) / 1024.0, x_load,
+                  before ? growth(row.f.wall, before->f.wall).c_str() : "      -",
                   note.empty() ? "" : "  ! ", note.c_str());
       std::fflush(stdout);
       if (!row.f.ok) miss(op.label + ": " + row.f.note);
