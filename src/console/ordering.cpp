@@ -15,34 +15,6 @@
 
 namespace {
 
-// merge: the ordered chains `a` (records met earlier) and `b` (met later), both
-// non-empty, as one ordered chain; a record of `b` passes one of `a` only when
-// goes_first says so.
-template <typename GoesFirst>
-Student* merge(Student* a, Student* b, GoesFirst goes_first) {
-  Student* head;
-  Student** tail = &head;
-  for (;;) {
-    if (goes_first(*a, *b)) {
-      *tail = b;
-      tail = &b->next;
-      b = b->next;
-      if (b == nullptr) {
-        *tail = a;
-        return head;
-      }
-    } else {
-      *tail = a;
-      tail = &a->next;
-      a = a->next;
-      if (a == nullptr) {
-        *tail = b;
-        return head;
-      }
-    }
-  }
-}
-
 // merge4: the ordered chains a, b, c and d, given from the records met
 // earliest to those met last, any of them empty, as one ordered chain (null
 // when all are). Merging four at once walks the records half as often as
@@ -155,8 +127,8 @@ Student* merge_sort(Student* head, GoesFirst goes_first, Fixed fixed) {
 
 constexpr auto no_record_fixed = [](const Student&) { return false; };
 
-// A NaN total compares false with every total, so the exchange of neighbours
-// the order by total is defined by never moves it, nor anything past it.
+// A NaN total compares false with every total: a record with one is never out
+// of order with a neighbour, so it keeps its place and nothing passes it.
 constexpr auto nan_total = [](const Student& s) { return std::isnan(s.sum); };
 
 }  // namespace
