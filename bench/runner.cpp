@@ -11,6 +11,7 @@
 // figures /usr/bin/time -v reports, at microsecond resolution.
 //
 //   student_bench [--quick] [--runs R] [--dir DIR] [--sizes N,N,...] [--order-sizes N,...]
+//                 [--program PATH] [--reference PATH]
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -224,15 +225,18 @@ struct Figures {
 
 struct Options {
   std::vector<long> sizes{10000, 100000, 1000000};
-  std::vector<long> order_sizes{1000, 10000};
+  std::vector<long> order_sizes{10000, 100000, 1000000};
   int courses = 6;
   int runs = 5;
   fs::path dir;
   std::string program = STUDENT_PROGRAM;  // the program measured
   std::string locale = "C";               // LC_ALL of every run
+  // A build of the program with the orderings' quadratic exchange and
+  // insertion sorts, measured against at N = 2 * 10^4 when given.
+  std::string reference;
 };
 
-enum class Setup { none, entry, entry_totals };
+enum class Setup { none, entry, entry_totals, load };
 
 struct Op {
   std::string label;
@@ -247,10 +251,13 @@ struct Op {
   // A search: the key typed after the choice (the class's first number, or
   // a name no record has, so that the whole list is compared).
   std::string Class::*key = nullptr;
+  // Typed after the setup and before the operation, as part of the setup.
+  std::string setup_text = {};
 };
 
 Script setup_script(Setup s, const Class& c) {
   Script script;
+  if (s == Setup::load) return script.text("13\n");
   if (s != Setup::none) script.file(c.entry);
   if (s == Setup::entry_totals) script.text("3\n");
   return script;
@@ -273,6 +280,7 @@ Figures measure(const Op& op, const Class& c, long times, const Options& opt,
   fs::path dir = opt.dir / "run";
   fs::create_directories(dir);
   Script base = setup_script(op.setup, c);
+  if (!op.setup_text.empty()) base.text(op.setup_text);
   Script once = op.choice.empty() ? Script().file(c.entry) : Script().text(op.choice);
   Script without = base;
   without.text("0\n");
@@ -432,7 +440,7 @@ int main(int argc, char** argv) {
     };
     if (a == "--quick") {
       opt.sizes = {10000, 100000};
-      opt.order_sizes = {1000};
+      opt.order_sizes = {10000, 100000};
       opt.runs = 1;
     } else if (a == "--runs") {
       opt.runs = std::max(1, std::atoi(value()));
@@ -444,9 +452,11 @@ int main(int argc, char** argv) {
       opt.order_sizes = parse_sizes(value());
     } else if (a == "--program") {
       opt.program = value();
+    } else if (a == "--reference") {
+      opt.reference = value();
     } else {
       die("usage: student_bench [--quick] [--runs R] [--dir DIR] [--sizes N,N,...] "
-          "[--order-sizes N,...] [--program PATH]");
+          "[--order-sizes N,...] [--program PATH] [--reference PATH]");
     }
   }
   bool own_dir = opt.dir.empty();
@@ -520,6 +530,7 @@ int main(int argc, char** argv) {
   std::printf("Linear operations (time per operation; x: growth from the previous N):\n");
   print_header();
   long largest = opt.sizes.empty() ? 0 : *std::max_element(opt.sizes.begin(), opt.sizes.end());
+  std::map<long, Figures> loads;  // the load of each class, for the orderings
   for (const Op& op : linear) {
     std::optional<Row> before;
     for (long n : opt.sizes) {
@@ -532,6 +543,7 @@ int main(int argc, char** argv) {
       Op keyed = op;
       if (op.key) keyed.choice += c.*op.key + "\n";
       Row row{op.label, n, measure(keyed, c, times, more, !op.builds)};
+      if (op.label == "load (13)") loads[n] = row.f;
       print_row(row, before ? &*before : nullptr);
       std::fflush(stdout);
       if (!row.f.ok) miss(op.label + ": " + row.f.note);
@@ -586,28 +598,90 @@ int main(int argc, char** argv) {
   }
 
   // The orderings: quadratic by design, each followed by the listing.
+  // The orderings, each on a class loaded from its score file in the order it
+  // was entered (random by every key), against the load of the same class.
+  // Both choices write the listing after their work; "alone" is the ordering
+  // less the listing of the ordered class (choice 11 after it), whose records
+  // now lie scattered in memory.
   const Op orderings[] = {
-      {"by total, desc (4)", "4\n", Setup::entry_totals},
-      {"by total, asc (5)", "5\n", Setup::entry_totals},
-      {"by number (6)", "6\n", Setup::entry_totals},
-      {"by name (7)", "7\n", Setup::entry_totals},
+      {"by total, desc (4)", "4\n", Setup::load, true},
+      {"by total, asc (5)", "5\n", Setup::load, true},
+      {"by number (6)", "6\n", Setup::load, true},
+      {"by name (7)", "7\n", Setup::load, true},
   };
-  std::printf("Orderings of a class in random order, with the listing after each (quadratic):\n");
-  print_header();
+  const Op load_op{"load (13)", "13\n", Setup::none, true, false, true};
+  auto load_of = [&](long n) {
+    auto found = loads.find(n);
+    if (found != loads.end()) return found->second;
+    Options more = opt;
+    more.runs = 3 * opt.runs;
+    return loads[n] = measure(load_op, generated(n, opt.courses, opt.dir), 1, more, false);
+  };
+  std::printf(
+      "Orderings of a loaded class in random order, with the listing after each (x load: the\n"
+      "choice against the load of the same class, listing included):\n");
+  std::printf("  %-22s %9s %11s %11s %11s %11s %8s %7s %7s\n", "operation", "N", "wall", "cpu",
+              "alone", "load", "peak MB", "x load", "x wall");
   for (const Op& op : orderings) {
     std::optional<Row> before;
     for (long n : opt.order_sizes) {
+      const Class& c = generated(n, opt.courses, opt.dir);
       // Sorted once per run: more runs instead, for the fastest.
       Options more = opt;
       more.runs = 2 * opt.runs;
-      Row row{op.label, n, measure(op, generated(n, opt.courses, opt.dir), 1, more, false)};
-      print_row(row, before ? &*before : nullptr);
+      Row row{op.label, n, measure(op, c, 1, more, false)};
+      Op listing{op.label, "11\n", Setup::load, true};
+      listing.setup_text = op.choice;
+      const Figures after = measure(listing, c, 1, more, false);
+      const Figures load = load_of(n);
+      // Within the noise of the two runs at a small N: shown as "-".
+      const double alone = row.f.wall - after.wall;
+      const double ratio = load.wall > 0 ? row.f.wall / load.wall : 0;
+      char x_load[32];
+      std::snprintf(x_load, sizeof x_load, "%6.2fx", ratio);
+      std::string note = row.f.note;
+      if (!row.f.resolved) note = "too fast to time" + (note.empty() ? "" : "; " + note);
+      std::printf("  %-22s %9ld %11s %11s %11s %11s %8.1f %7s %7s%s%s\n", op.label.c_str(), n,
+                  human_time(row.f.wall).c_str(), human_time(row.f.cpu).c_str(),
+                  alone > 0 ? human_time(alone).c_str() : "-", human_time(load.wall).c_str(),
+                  static_cast<double>(row.f.peak_kb) / 1024.0, x_load,
+                  before ? growth(row.f.wall, before->f.wall).c_str() : "      -",
+                  note.empty() ? "" : "  ! ", note.c_str());
       std::fflush(stdout);
       if (!row.f.ok) miss(op.label + ": " + row.f.note);
+      if (n >= 1000000 && ratio > 5)
+        miss(op.label + " takes " + x_load + " the load at N = " + std::to_string(n));
       before = row;
     }
   }
   std::printf("\n");
+
+  // Against the quadratic exchange and insertion sorts, on a class they still
+  // order in about a second.
+  if (!opt.reference.empty()) {
+    const long n = 20000;
+    const Class& c = generated(n, opt.courses, opt.dir);
+    Options ref = opt;
+    ref.program = opt.reference;
+    std::printf("Orderings against the reference program %s (N = %ld, listing included):\n",
+                opt.reference.c_str(), n);
+    std::printf("  %-22s %9s %11s %11s %9s\n", "operation", "N", "this", "reference", "share");
+    for (const Op& op : orderings) {
+      Options more = opt;
+      more.runs = 2 * opt.runs;
+      const Figures now = measure(op, c, 1, more, false);
+      const Figures then = measure(op, c, 1, ref, false);
+      const double share = then.wall > 0 ? now.wall / then.wall : 1;
+      std::printf("  %-22s %9ld %11s %11s %8.2f%%\n", op.label.c_str(), n,
+                  human_time(now.wall).c_str(), human_time(then.wall).c_str(), 100 * share);
+      std::fflush(stdout);
+      if (!now.ok || !then.ok) miss(op.label + " against the reference: a run failed");
+      if (share > 0.1)
+        miss(op.label + " takes " + std::to_string(100 * share) +
+             "% of the reference's time at N = " + std::to_string(n));
+    }
+    std::printf("\n");
+  }
 
   std::printf(
       "Every peak includes the runner's own memory at the start of a run: at most %.1f MB.\n",

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -329,6 +331,158 @@ TEST(Ordering, EveryPermutationByNumber) {
 TEST(Ordering, EveryPermutationByName) {
   every_permutation(Op::name, with_names({"Li", "li", "Li", "\xC0\xEE", "L"}));
   every_permutation(Op::name, with_names({"\xD5\xC5", "\xD5\xC2", "\xD5\xC5", "a", "Z"}));
+}
+
+// --- Against the exchange and insertion sorts --------------------------------
+// The orderings were first an exchange sort (by total, by name) and a straight
+// insertion sort (by number), quadratic; their order is the one promised, so
+// they stay here as the reference the merge sort must agree with record for
+// record.
+
+// exchange_sort: a bubble sort over the links that swaps a pair only when
+// out_of_order(A, B); each pass ends at the record that moved back last in the
+// pass before. A temporary head record gives the first record a predecessor.
+template <typename OutOfOrder>
+Student* exchange_sort(Student* head, OutOfOrder out_of_order) {
+  if (head == nullptr) return nullptr;
+  Student temp{};
+  temp.next = head;
+  Student* bound = nullptr;
+  while (bound != &temp) {
+    Student* at = &temp;
+    Student* last_moved = &temp;
+    for (;;) {
+      Student* a = at->next;
+      Student* b = a->next;
+      if (b == bound) break;
+      if (out_of_order(*a, *b)) {
+        a->next = b->next;
+        b->next = a;
+        at->next = b;
+        last_moved = a;
+      }
+      at = at->next;
+    }
+    bound = last_moved;
+  }
+  return temp.next;
+}
+
+// insertion_sort: each record in turn goes in front of the first placed record
+// whose number is not smaller than its own.
+Student* insertion_sort(Student* head) {
+  if (head == nullptr) return nullptr;
+  Student* rest = head->next;
+  head->next = nullptr;
+  while (rest != nullptr) {
+    Student* r = rest;
+    Student* before = nullptr;
+    Student* q = head;
+    while (q != nullptr && q->num < r->num) {
+      before = q;
+      q = q->next;
+    }
+    rest = r->next;
+    if (before == nullptr)
+      head = r;
+    else
+      before->next = r;
+    r->next = q;
+  }
+  return head;
+}
+
+Student* reference(Op op, Student* head) {
+  switch (op) {
+    case Op::dscd:
+      return exchange_sort(head, [](const Student& a, const Student& b) { return b.sum > a.sum; });
+    case Op::ascd:
+      return exchange_sort(head, [](const Student& a, const Student& b) { return a.sum > b.sum; });
+    case Op::num:
+      return insertion_sort(head);
+    case Op::name:
+      return exchange_sort(
+          head, [](const Student& a, const Student& b) { return std::strcmp(a.name, b.name) > 0; });
+  }
+  return head;
+}
+
+// Links `records` in the order given and returns the head.
+Student* link(const std::vector<Student*>& records) {
+  Student* head = nullptr;
+  for (auto it = records.rbegin(); it != records.rend(); ++it) {
+    (*it)->next = head;
+    head = *it;
+  }
+  return head;
+}
+
+// The records from `head`, stopping after one more than `limit`, so that a
+// relinking gone round in a circle still ends.
+std::vector<Student*> walk(Student* head, std::size_t limit) {
+  std::vector<Student*> out;
+  for (Student* s = head; s != nullptr && out.size() <= limit; s = s->next) out.push_back(s);
+  return out;
+}
+
+// A random class for the orderings: few distinct keys, so that ties and
+// NaN stretches of every length are common.
+std::vector<RecordRow> random_rows(std::mt19937& rng) {
+  static const float totals[] = {kNaN, 0.0f,   -0.0f, kInf, -kInf, 1.0f, std::nextafter(1.0f, 2.0f),
+                                 2.5f, 250.0f, -3.0f};
+  static const std::int32_t numbers[] = {-2147483647 - 1, -2147483647, -1, 0, 1, 5,
+                                         2147483646,      2147483647};
+  static const char name_bytes[] = {'a',    'b',    'A',    '0',    '\xC0',
+                                    '\xEE', '\xD5', '\x81', '\xFF', '\x80'};
+  auto pick = [&rng](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+  };
+  // Lists of every length up to a few hundred, the short ones more often.
+  const std::size_t length = pick(2) == 0 ? pick(41) : pick(401);
+  // How often a total is NaN: never, now and then, or most of the time.
+  const std::size_t nan_in = std::array<std::size_t, 3>{0, 20, 2}[pick(3)];
+  // Numbers from the set of extremes, or a few small ones with many repeats.
+  const bool extremes = pick(2) == 0;
+  const std::size_t distinct_numbers = 1 + pick(8);
+  // Names as short as the alphabet allows, or up to the full 11 bytes.
+  const std::size_t longest = pick(2) == 0 ? 3 : kNameSize - 1;
+  std::vector<RecordRow> rows(length);
+  for (RecordRow& row : rows) {
+    row.sum = nan_in != 0 && pick(nan_in) == 0 ? kNaN : totals[1 + pick(std::size(totals) - 1)];
+    row.num =
+        extremes ? numbers[pick(std::size(numbers))] : static_cast<int>(pick(distinct_numbers));
+    row.name.clear();
+    for (std::size_t k = pick(longest + 1); k > 0; --k)
+      row.name += name_bytes[pick(std::size(name_bytes))];
+  }
+  return rows;
+}
+
+TEST(Ordering, AgreesWithTheExchangeAndInsertionSorts) {
+  std::mt19937 rng(20270102);
+  const Op ops[] = {Op::dscd, Op::ascd, Op::num, Op::name};
+  for (int trial = 0; trial < 3000; ++trial) {
+    TestList list(random_rows(rng));
+    const std::size_t n = list.records.size();
+    std::vector<Student*> order = list.records;
+    // A few orderings one after another: each starts from the order the one
+    // before left.
+    for (int step = 0; step < 3; ++step) {
+      const Op op = ops[std::uniform_int_distribution<int>(0, 3)(rng)];
+      const std::vector<Student*> want = walk(reference(op, link(order)), n);
+      ASSERT_EQ(want.size(), n);
+      Student* head = apply(op, link(order), static_cast<int>(n));
+      const std::vector<Student*> got = walk(head, n);
+      list.head = link(want);  // whatever happened, the list owns every record again
+      if (got != want) {
+        std::size_t at = 0;
+        while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+        FAIL() << op_name(op) << ", trial " << trial << ", step " << step << ", " << n
+               << " records: " << got.size() << " records back, first difference at " << at;
+      }
+      order = want;
+    }
+  }
 }
 
 }  // namespace
