@@ -721,20 +721,25 @@ Outcome run_on_terminal(const std::vector<Keys>& session,
   };
   using namespace std::chrono;
   bool open = true;
+  // Once one wait has met the guard the test has failed: the later prompts are
+  // not waited for, so that a hung program costs one guard, not one a key.
+  bool guard_met = false;
   for (const Keys& keys : session) {
     auto deadline = steady_clock::now() + hang_guard();
-    while (open && !o.out.ends_with(keys.after) && steady_clock::now() < deadline)
+    while (open && !guard_met && !o.out.ends_with(keys.after) && steady_clock::now() < deadline)
       open = receive(20);
-    if (!o.out.ends_with(keys.after))
+    if (!o.out.ends_with(keys.after)) {
+      guard_met = guard_met || steady_clock::now() >= deadline;
       ADD_FAILURE() << "before typing \"" << keys.typed << "\", the screen does not end with \""
                     << keys.after << "\" but with \""
                     << o.out.substr(o.out.size() > 200 ? o.out.size() - 200 : 0) << "\"";
+    }
     if (keys.signal != 0) {
       // The program: the terminal's foreground process group.
       pid_t program = tcgetpgrp(master);
       bool stopped = false;
       for (auto until = steady_clock::now() + hang_guard();
-           keys.signal == SIGCONT && !stopped && steady_clock::now() < until;
+           keys.signal == SIGCONT && !stopped && !guard_met && steady_clock::now() < until;
            std::this_thread::sleep_for(milliseconds(1)))
         stopped = program > 0 && process_state(program) == 'T';
       if (keys.signal == SIGCONT && !stopped) ADD_FAILURE() << "the program did not stop";
