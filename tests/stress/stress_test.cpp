@@ -164,12 +164,16 @@ TEST(Stress, TenMegabytesOfGarbageAtTheMenu) {
       {"random bytes", &random}, {"random bytes without 0", &no_zero}, {"random tokens", &tokens}};
   for (const auto& [kind, input] : kinds) {
     SCOPED_TRACE(kind);
+    // A reader stuck on the garbage is killed, and the test failed, past the
+    // guard; how fast it goes is the benchmarks' to say.
+    TempDir dir;
+    RunOptions options;
+    options.time_limit = std::chrono::seconds(60);
     auto start = std::chrono::steady_clock::now();
-    Outcome o = run_program(*input);
+    Outcome o = run_in(dir, *input, options);
     auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(o.status, 0);
     EXPECT_TRUE(ends_with(o.out, gbk(farewell())));
-    EXPECT_LT(took, std::chrono::seconds(kSanitized ? 180 : 60));
     std::cout << "[ figures  ] 10 MB of " << kind << ": peak " << o.peak_memory_kb / 1024 << " MB, "
               << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms, "
               << o.out.size() / 1024 << " KiB shown\n";
@@ -364,7 +368,7 @@ TEST_P(SignalMidSave, LeavesNothingBehind) {
   bool caught = false;
   RunOptions options;
   options.meanwhile = [&](pid_t pid) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kSanitized ? 120 : 60);
+    auto deadline = std::chrono::steady_clock::now() + hang_guard();
     while (!caught && std::chrono::steady_clock::now() < deadline) {
       if (save_under_way(dir.path(), pid)) {
         kill(pid, signal);

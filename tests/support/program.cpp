@@ -192,9 +192,9 @@ struct Ended {
 };
 
 // Waits for the child, killing it (and failing the test) if it runs longer
-// than `limit`. Standard output is drained from `pipe_out` meanwhile, when it
-// is given.
-Ended wait_for(pid_t pid, std::chrono::milliseconds limit = std::chrono::seconds(120),
+// than `limit` (a guard, see hang_guard). Standard output is drained from
+// `pipe_out` meanwhile, when it is given.
+Ended wait_for(pid_t pid, std::chrono::milliseconds limit = hang_guard(std::chrono::seconds(120)),
                long* peak_memory_kb = nullptr, int pipe_out = -1, std::string* out = nullptr) {
   using namespace std::chrono;
   auto deadline = steady_clock::now() + limit;
@@ -228,7 +228,8 @@ Ended wait_for(pid_t pid, std::chrono::milliseconds limit = std::chrono::seconds
     if (steady_clock::now() > deadline) {
       kill(pid, SIGKILL);
       wait4(pid, &status, 0, &usage);
-      ADD_FAILURE() << "the program did not finish in time";
+      ADD_FAILURE() << "the program did not finish within " << duration_cast<seconds>(limit).count()
+                    << " s: it hangs";
       break;
     }
     if (pipe_out < 0) std::this_thread::sleep_for(milliseconds(2));
@@ -342,11 +343,11 @@ std::optional<std::string> score_file_in(const TempDir& dir) {
 
 }  // namespace
 
-bool waiting_for_input(pid_t pid, std::chrono::milliseconds limit) {
+bool waiting_for_input(pid_t pid) {
   // The system call's number and its first argument, the descriptor.
   const std::string reading = std::to_string(SYS_read) + " 0x0 ";
   const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
-  for (auto deadline = std::chrono::steady_clock::now() + limit;
+  for (auto deadline = std::chrono::steady_clock::now() + hang_guard();
        std::chrono::steady_clock::now() < deadline;
        std::this_thread::sleep_for(std::chrono::milliseconds(1))) {
     std::ifstream in(path);
@@ -394,7 +395,7 @@ HeldOpen::HeldOpen(const TempDir& dir, const std::string& name) {
   from_ = out[0];
   // Held once it says so (wine may take seconds to start it).
   std::string said;
-  for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (auto deadline = std::chrono::steady_clock::now() + hang_guard();
        said.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline;) {
     pollfd p{from_, POLLIN, 0};
     if (poll(&p, 1, 100) <= 0) continue;
@@ -435,7 +436,7 @@ std::optional<long> ended_process_number() {
   for (long n; (n = read(out[0], buf, sizeof buf)) > 0;)
     said.append(buf, static_cast<std::size_t>(n));
   close(out[0]);
-  Ended e = wait_for(pid, std::chrono::seconds(30));
+  Ended e = wait_for(pid, hang_guard());
   long number = 0;
   if (e.status != 0 || std::sscanf(said.c_str(), "%ld", &number) != 1) return std::nullopt;
   return number;
@@ -459,7 +460,7 @@ std::string HeldOpen::release() {
     for (long n; (n = read(from_, buf, sizeof buf)) > 0;)
       seen.append(buf, static_cast<std::size_t>(n));
     close(from_);
-    wait_for(pid_, std::chrono::seconds(30));
+    wait_for(pid_, hang_guard());
     pid_ = -1;
   }
   return seen;
@@ -497,6 +498,25 @@ std::optional<std::string> unprivileged_copy(const std::string& program, std::st
   why = copy->why;
   if (!why.empty()) return std::nullopt;
   return copy->program;
+}
+
+std::chrono::milliseconds hang_guard(std::chrono::milliseconds native) {
+  static const long factor = [] {
+    const char* given = std::getenv("STUDENT_TEST_SLOWDOWN");
+    long n = given ? std::atol(given) : 0;
+#if defined(__SANITIZE_ADDRESS__)
+    if (n < 1) n = 4;  // a sanitized build run outside its preset
+#endif
+    return n < 1 ? 1L : n;
+  }();
+  return native * factor;
+}
+
+std::optional<std::string> own_stop_unseen() {
+  const char* runner = std::getenv("STUDENT_TEST_RUNNER");
+  if (runner == nullptr || *runner == '\0') return std::nullopt;
+  return std::string("the runner (") + runner +
+         ") does not stop the program for a SIGTSTP it raises at itself";
 }
 
 std::optional<std::string> unprivileged_run_unavailable() {
@@ -605,16 +625,17 @@ Outcome run_child(const TempDir& dir, const Child& child, const RunOptions& opti
     close(in_fds[1]);
   }
   Ended e;
+  const std::chrono::milliseconds limit = hang_guard(options.time_limit);
   if (slow) {
-    o.out = drain_slowly(pipe_fds[0], *slow, options.time_limit);
-    e = wait_for(pid, options.time_limit, &o.peak_memory_kb);
+    o.out = drain_slowly(pipe_fds[0], *slow, limit);
+    e = wait_for(pid, limit, &o.peak_memory_kb);
     close(pipe_fds[0]);
     feeder.join();
   } else if (through_pipe) {
-    e = wait_for(pid, options.time_limit, &o.peak_memory_kb, pipe_fds[0], &o.out);
+    e = wait_for(pid, limit, &o.peak_memory_kb, pipe_fds[0], &o.out);
     if (pipe_fds[0] >= 0) close(pipe_fds[0]);
   } else {
-    e = wait_for(pid, options.time_limit, &o.peak_memory_kb);
+    e = wait_for(pid, limit, &o.peak_memory_kb);
     o.out = read_file(out_path);
   }
   o.status = e.status;
@@ -737,36 +758,37 @@ Outcome run_on_terminal(const std::vector<Keys>& session,
   };
   using namespace std::chrono;
   bool open = true;
+  // Once one wait has met the guard the test has failed: the later prompts are
+  // not waited for, so that a hung program costs one guard, not one a key.
+  bool guard_met = false;
   for (const Keys& keys : session) {
-    auto deadline = steady_clock::now() + seconds(5);
-    while (open && !o.out.ends_with(keys.after) && steady_clock::now() < deadline)
+    auto deadline = steady_clock::now() + hang_guard();
+    while (open && !guard_met && !o.out.ends_with(keys.after) && steady_clock::now() < deadline)
       open = receive(20);
-    if (!o.out.ends_with(keys.after))
+    if (!o.out.ends_with(keys.after)) {
+      guard_met = guard_met || steady_clock::now() >= deadline;
       ADD_FAILURE() << "before typing \"" << keys.typed << "\", the screen does not end with \""
                     << keys.after << "\" but with \""
                     << o.out.substr(o.out.size() > 200 ? o.out.size() - 200 : 0) << "\"";
+    }
     if (keys.signal != 0) {
       // The program: the terminal's foreground process group.
       pid_t program = tcgetpgrp(master);
       bool stopped = false;
-      for (auto until = steady_clock::now() + seconds(5);
-           keys.signal == SIGCONT && !stopped && steady_clock::now() < until;
+      for (auto until = steady_clock::now() + hang_guard();
+           keys.signal == SIGCONT && !stopped && !guard_met && steady_clock::now() < until;
            std::this_thread::sleep_for(milliseconds(1)))
         stopped = program > 0 && process_state(program) == 'T';
-      // valgrind (the memory check's runner) does not stop for a SIGTSTP its
-      // program raises at itself: there the stop is not asked, only what the
-      // terminal receives (the native run asks both).
-      const char* runner = std::getenv("STUDENT_TEST_RUNNER");
-      if (keys.signal == SIGCONT && !stopped && (runner == nullptr || *runner == '\0'))
-        ADD_FAILURE() << "the program did not stop";
+      if (keys.signal == SIGCONT && !stopped) ADD_FAILURE() << "the program did not stop";
       if (program > 0) kill(-program, keys.signal);
       continue;
     }
     if (open && write(master, keys.typed.data(), keys.typed.size()) < 0) open = false;
   }
-  // The rest, until the program ends.
-  for (auto deadline = steady_clock::now() + seconds(10); open && steady_clock::now() < deadline;)
+  // The rest, until the program closes the terminal.
+  for (auto deadline = steady_clock::now() + hang_guard(); open && steady_clock::now() < deadline;)
     open = receive(100);
+  if (open) ADD_FAILURE() << "the program did not close the terminal: it hangs";
   close(master);
   Ended e = wait_for(pid);
   o.status = e.status;

@@ -28,6 +28,19 @@
 // (for wine: a WINEPREFIX that belongs to the unprivileged user).
 bool windows_build();
 
+// The longest a test waits for something before it calls the program hung:
+// `native` for a plain build, times the whole number STUDENT_TEST_SLOWDOWN
+// where a runner or the sanitizers slow every run down (scripts/memcheck and
+// the sanitize preset set it). Every wait of the harness ends as soon as what
+// it waits for happens; this only bounds a program that never gets there, so
+// it is generous: a loaded two-core machine must never reach it.
+std::chrono::milliseconds hang_guard(std::chrono::milliseconds native = std::chrono::seconds(60));
+
+// Why the runner keeps a program from being seen stopped by a signal it raises
+// at itself (valgrind, the memory check's runner, does not stop it for its own
+// SIGTSTP), or nothing when a stop can be seen.
+std::optional<std::string> own_stop_unseen();
+
 // Skips the current test when the program under test cannot be run on a
 // pseudo-terminal (the Windows build: wine gives it no terminal, only its own
 // console), saying so in the test's output.
@@ -83,7 +96,8 @@ struct RunOptions {
   // program starts), with SIGPIPE at its default action: every write to it
   // fails or kills. `out` stays empty.
   bool output_unread = false;
-  // The child is killed, and the test fails, when it runs longer than this.
+  // The child is killed, and the test fails, when it runs longer than this
+  // (times the slowdown of hang_guard): a guard against a hung program.
   std::chrono::milliseconds time_limit = std::chrono::seconds(120);
   // Standard input and output through pipes that are non-blocking on the
   // program's side, as another program may leave them: the input goes in
@@ -116,8 +130,8 @@ struct RunOptions {
 
 // Waits until process `pid` waits for its standard input to give more (asked
 // of the system: Linux's /proc/PID/syscall shows it blocked in read on 0);
-// false when it does not within `limit`.
-bool waiting_for_input(pid_t pid, std::chrono::milliseconds limit = std::chrono::seconds(10));
+// false when it does not within hang_guard().
+bool waiting_for_input(pid_t pid);
 
 // A fresh directory, removed with its contents at the end of the scope.
 class TempDir {
@@ -224,15 +238,17 @@ struct Keys {
   // Instead of typing, once `after` is on screen: this signal sent to the
   // program's process group, as another process sends it. SIGCONT continues
   // the program as a shell's `fg` does, and it must be stopped by then (the
-  // test fails if it does not stop within seconds).
+  // test fails if it does not stop within hang_guard(); a test under a runner
+  // that own_stop_unseen() names sends none).
   int signal = 0;
 };
 
 // Runs the program on a pseudo-terminal (echo and output processing off), in
 // a new directory that holds `score_file` as "student.txt" when given, typing
 // each of `session` once its prompt is on screen; returns everything the
-// terminal received. A prompt that is not on screen within a few seconds
-// fails the test (its keys are then typed all the same). Native builds only: a
+// terminal received. A prompt that is not on screen within hang_guard()
+// fails the test (its keys are then typed all the same); the program is then
+// read until it closes the terminal, within the same guard. Native builds only: a
 // test that calls it starts with SKIP_UNLESS_TERMINAL().
 //
 // `as_job`: the program runs as an interactive shell runs a command, in a

@@ -383,7 +383,7 @@ TEST(ScoreFile, SavingOverWhatIsNotARegularFileTouchesNothing) {
     const auto before = kind_of(thing);
     const std::set<std::string> names = entries(dir);
     RunOptions options;
-    options.time_limit = std::chrono::seconds(10);
+    options.time_limit = std::chrono::seconds(60);  // opening a FIFO would wait for ever
     Outcome o = run_in(dir, "1\n1\n1\n7 Al 5\n12\n0\n", options);
     EXPECT_EQ(o.status, 0);
     EXPECT_TRUE(SameBytes(
@@ -442,7 +442,7 @@ TEST(ScoreFile, LoadingRefusesWhatIsNotARegularFileAtOnce) {
     TempDir dir;
     c.make(dir.file("student.txt"));
     RunOptions options;
-    options.time_limit = std::chrono::seconds(10);
+    options.time_limit = std::chrono::seconds(60);  // opening a FIFO would wait for ever
     Outcome o = run_in(dir, "1\n1\n1\n7 Al 5\n13\n11\n0\n", options);
     EXPECT_EQ(o.status, 0);
     EXPECT_TRUE(SameBytes(o.out, gbk(menu() + entry(3) + menu() + not_opened() + menu() +

@@ -11,7 +11,9 @@
 
 #include <csignal>
 #include <cstring>
+#include <iostream>
 #include <string>
+#include <vector>
 
 #include "gbk.h"
 #include "program.h"
@@ -97,17 +99,22 @@ TEST(Terminal, ASignalFromElsewhereLeavesTheTerminalAsItWasFound) {
 
 // Ctrl-Z at the menu: before the program stops, the terminal gets back its
 // colours and title; continued (fg), the program pushes the title, sets its
-// colours and title again as at start, and the session goes on.
+// colours and title again as at start, and the session goes on. Under a
+// runner that does not stop the program for its own SIGTSTP, it goes on at
+// once: there only the order of the bytes is asked, not the stop.
 TEST(Terminal, CtrlZGivesTheTerminalBackUntilTheProgramIsContinued) {
   SKIP_UNLESS_TERMINAL();
   using namespace screens;
   const std::string start = kSaveTitle + kColours + kTitle + menu();
   const std::string dressed = kSaveTitle + kColours + kTitle;
-  Outcome o = run_on_terminal({at(kMenuPrompt, "\x1a"),
-                               {gbk(start + kReset + kRestoreTitle), "", SIGCONT},
-                               {gbk(start + kReset + kRestoreTitle + dressed), "11\n"},
-                               at(kMenuPrompt, "0\n")},
-                              std::nullopt, true);
+  std::vector<Keys> session = {at(kMenuPrompt, "\x1a")};
+  if (auto why = own_stop_unseen())
+    std::cout << "[   NOTE   ] the stop itself is not checked: " << *why << "\n";
+  else
+    session.push_back({gbk(start + kReset + kRestoreTitle), "", SIGCONT});
+  session.push_back({gbk(start + kReset + kRestoreTitle + dressed), "11\n"});
+  session.push_back(at(kMenuPrompt, "0\n"));
+  Outcome o = run_on_terminal(session, std::nullopt, true);
   EXPECT_EQ(o.signal, 0);
   EXPECT_EQ(o.status, 0);
   EXPECT_TRUE(

@@ -61,7 +61,8 @@ TEST(Terminal, AnInterruptedExportWritesNothingOfItsOwnToTheTerminal) {
   char buf[4096];
   while (out.find('\n') == std::string::npos) {
     pollfd p{master, POLLIN, 0};
-    ASSERT_GT(poll(&p, 1, 10000), 0) << "no heading from student-csv";
+    const int guard_ms = static_cast<int>(hang_guard().count());
+    ASSERT_GT(poll(&p, 1, guard_ms), 0) << "no heading from student-csv: it hangs";
     long n = read(master, buf, sizeof buf);
     ASSERT_GT(n, 0);
     out.append(buf, static_cast<std::size_t>(n));
