@@ -37,6 +37,13 @@ void Reader::restart(int new_fd) {
   at_end = false;
   failed = false;
   dropped = 0;
+  dropped_lines = 0;
+}
+
+std::uint64_t Reader::line() const {
+  const char* at = buf.data();
+  return 1 + dropped_lines +
+         static_cast<std::uint64_t>(std::count(at, at + (pos < end ? pos : end), '\n'));
 }
 
 int Reader::peek_more(std::size_t k) {
@@ -44,6 +51,7 @@ int Reader::peek_more(std::size_t k) {
     if (fd < 0 || at_end) return -1;
     // Keep only what has not been taken, at the front, and read after it.
     dropped += pos;
+    dropped_lines += static_cast<std::uint64_t>(std::count(buf.data(), buf.data() + pos, '\n'));
     std::memmove(buf.data(), buf.data() + pos, end - pos);
     end -= pos;
     pos = 0;
