@@ -56,8 +56,7 @@ const Shown& shown(ScoreFileFault fault) {
 }  // namespace
 
 void WritetoFile(Student* head, int students, int courses) {
-  line("\n\n");
-  separator();
+  section();
   ScoreFileFault fault = save_score_file(kFileName, head, students, courses);
   line(shown(fault).saved);
   if (fault == ScoreFileFault::none) separator();
