@@ -803,7 +803,9 @@ bool write_export(const char* path, Encoding encoding, Writer& out) {
   Reader in = Reader::from_fd(-1);
   ScoreFileOpen opened(path, in);
   ScoreFileReader file(in);
-  if (!opened.opened() || file.header() != ScoreFileFault::none || file.students < 0 || file.courses < 0) return false;
+  if (!opened.opened() || file.header() != ScoreFileFault::none || file.students < 0 ||
+      file.courses < 0)
+    return false;
   std::vector<std::string> cells = {"学号", "姓名"};
   for (int j = 1; j <= file.courses; ++j)
     cells.push_back(std::string("课程").append(std::to_string(j)));
