@@ -6,19 +6,21 @@
 // run_choice for each menu choice; each operation takes the parts it needs.
 // Every text the operations write is GBK.
 //
-// Two layers: the core (src/core/, on the platform layer, a library of its
-// own in src/platform/) holds the record list and its primitives, the rules
-// a record and the score file keep, and the score file by path, and writes
-// nothing to the screen; the console program (src/console/) holds the menu,
-// the entry, the reports, the orderings and the menu's file choices.
-// The companion commands link the core alone.
+// The layers: the platform (src/platform/) beneath the core (src/core/), which
+// holds the record list and its primitives, the rules a record and the score
+// file keep, and the score file read and saved, and writes nothing to the
+// screen. On the core, three front ends side by side: the console program
+// (src/console/: the menu, the entry, the reports, the orderings and the
+// menu's file choices), student-csv (src/csv/) and student-report
+// (src/report/), the last two with their shared text rules (src/companion/)
+// and no console code.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string_view>
 
-#include "input.h"
+struct Reader;  // core/input.h
 
 inline constexpr int kMaxCourses = 6;  // the size of `score`
 inline constexpr int kNameSize = 12;   // 11 bytes of name and the terminating zero
@@ -195,46 +197,14 @@ struct ScoreFileClass {
   std::int32_t courses = 0;
 };
 
-// ScoreFileReader: the score file at `path` (which must outlive it) read a
-// record at a time: the header, then each record, with the refusals of the
-// load, which builds its list from one. It holds no more than a record, so
-// that a file of any size streams through it (student-csv's export).
-class ScoreFileReader {
- public:
-  explicit ScoreFileReader(const char* path);  // opens it; header() says whether it could
-  ~ScoreFileReader();
-  ScoreFileReader(const ScoreFileReader&) = delete;
-  ScoreFileReader& operator=(const ScoreFileReader&) = delete;
-
-  // header: the two counts into `students` and `courses`; not_opened, header
-  // or too_many_courses when the file does not start with them.
-  ScoreFileFault header();
-  // next: the next record into `s`, `next` null; ended, bad_field or
-  // long_name when the file does not hold it.
-  ScoreFileFault next(Student& s);
-  // read_failed: whether a read of the file failed, which ends it there: a
-  // load refuses such a file as not opened, whatever it held before.
-  bool read_failed() const { return in_.failed; }
-  // line: the line (from 1) where the reading stopped, the line of a
-  // refusal, counted by reading the file again; 0 when it was not opened or
-  // cannot be read again. Closes the file.
-  int line();
-
-  std::int32_t students = 0;
-  std::int32_t courses = 0;
-
- private:
-  void close();
-
-  const char* path_;
-  int fd_;
-  Reader in_;  // the buffer make_score_file_buffers makes, lent to one reader at a time
-};
-
 // load_score_file: reads the score file at `path` as choice 13 does, with the
-// same refusals, showing nothing. On a refusal returns its reason and sets
+// same refusals, showing nothing, through the caller's Reader `in` (its
+// buffer; the file is opened once). On a refusal returns its reason and sets
 // `line` to the line (from 1) where the file stopped holding what it must,
-// leaving `out` as it was; 0 when it cannot be opened.
+// leaving `out` as it was; 0 when it cannot be opened or read. The record at a
+// time reader it is built on is in core/scorefile.h.
+ScoreFileFault load_score_file(const char* path, Reader& in, ScoreFileClass& out, int& line);
+// The same through a Reader of the call's own (one block of memory).
 ScoreFileFault load_score_file(const char* path, ScoreFileClass& out, int& line);
 
 // save_score_file: saves the first `students` records to `path` as choice 12
@@ -245,8 +215,3 @@ ScoreFileFault load_score_file(const char* path, ScoreFileClass& out, int& line)
 // file is made, and removed again, before too_wide).
 ScoreFileFault save_score_file(const char* path, const Student* head, int students, int courses,
                                bool path_first = false);
-
-// make_score_file_buffers: makes the buffers save_score_file and
-// ScoreFileReader use, if not yet made; the console program calls it before
-// main. The companion commands leave them to their first save or load.
-void make_score_file_buffers();

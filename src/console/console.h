@@ -12,3 +12,7 @@
 #include "core.h"
 #include "dialogue.h"
 #include "screen.h"
+
+// score_file_reader: the Reader choice 13 loads "student.txt" through, its
+// buffer made before main with the console's streams (console/streams.cpp).
+extern Reader score_file_reader;

@@ -56,8 +56,7 @@ const Shown& shown(ScoreFileFault fault) {
 }  // namespace
 
 void WritetoFile(Student* head, int students, int courses) {
-  line("\n\n");
-  separator();
+  section();
   ScoreFileFault fault = save_score_file(kFileName, head, students, courses);
   line(shown(fault).saved);
   if (fault == ScoreFileFault::none) separator();
@@ -66,7 +65,7 @@ void WritetoFile(Student* head, int students, int courses) {
 Student* ReadfromFile(Student* head, int* students, int* courses) {
   ScoreFileClass loaded;
   int stopped_at = 0;
-  ScoreFileFault fault = load_score_file(kFileName, loaded, stopped_at);
+  ScoreFileFault fault = load_score_file(kFileName, score_file_reader, loaded, stopped_at);
   line(shown(fault).loaded);
   if (fault != ScoreFileFault::none) return head;
   *students = loaded.students;

@@ -81,8 +81,7 @@ void list_ordered(Class& c, std::string_view heading, Student* (*order)(Student*
 
 // Choices 8 and 9: the prompt for the key, then the search.
 void search(const Class& c, std::string_view prompt, void (*find)(Student*, int, int)) {
-  line("\n\n");
-  separator();
+  section();
   line(prompt);
   find(c.head, c.students, c.courses);
 }
@@ -124,8 +123,7 @@ bool run_choice(Class& c, int choice) {
   clear_screen();
   switch (choice) {
     case 0:
-      line("\n\n");
-      separator();
+      section();
       line("\t\t\t感谢您的使用!");
       separator();
       return false;
@@ -176,9 +174,8 @@ bool run_choice(Class& c, int choice) {
       break;
     }
     default:
-      line("\n\n");
-      separator();
-      line("\t\t\t输入有误!");
+      section();
+      say_bad_input();
       separator();
       break;
   }

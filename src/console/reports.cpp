@@ -135,8 +135,7 @@ void avgtotalofstd(Student* head, int students, int courses) {
 // the end of the list should it ever hold fewer.
 void avgtotalofcse(Student* head, int students, int courses) {
   if (head == nullptr) return;
-  line("\n\n");
-  separator();
+  section();
   Student* s = head;
   for (int p = 1; p <= students && s != nullptr; ++p, s = s->next) {
     s->sum = student_total(*s, courses);
@@ -159,8 +158,7 @@ void Datasanalysis(Student* head, int students, int courses) {
     for (int j = 0; j < m; ++j) ++counts[j][band_of(s->score[j])];
   Writer& w = screen();
   for (int c = 1; c <= m; ++c) {
-    line("\n\n");
-    separator();
+    section();
     w.put("\t\t\t* 课程 ");
     w.put_int(c);
     w.put(":\n");

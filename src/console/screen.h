@@ -17,6 +17,11 @@ inline Writer& screen() {
 
 void line(std::string_view text);  // the text and a line feed
 void separator();                  // three tabs, 78 asterisks, line feed
+// section: two blank lines and a separator, where a screen's part begins
+inline void section() {
+  line("\n\n");
+  separator();
+}
 // the prompt indent: three tabs
 inline void indent() {
   screen().put("\t\t\t");

@@ -29,12 +29,12 @@ const bool handler_set = (std::set_new_handler(out_of_memory_at_start), true);
 
 Writer screen_writer = Writer::to_fd(1);
 Reader keyboard_reader = Reader::from_fd(0, &screen_writer);
+Reader score_file_reader = Reader::from_fd(-1);
 
 namespace {
 
 // Then a failed allocation is the caller's again (a record's: the entry and
 // the load say so themselves).
-const bool score_file_buffers_made =
-    (make_score_file_buffers(), std::set_new_handler(nullptr), true);
+const bool score_file_buffers_made = (save_writer(), std::set_new_handler(nullptr), true);
 
 }  // namespace

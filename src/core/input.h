@@ -13,7 +13,8 @@ struct Writer;
 // made once, or a fixed string. It never allocates after it is made: a value
 // longer than the buffer is taken as it is scanned. Before it blocks on its
 // descriptor it flushes `flush_first`, so a prompt is on screen while the
-// user types, and nothing is flushed while typed-ahead input remains.
+// user types, and nothing is flushed while typed-ahead input remains. It
+// counts the line feeds it passes, so that a refusal can name its line.
 struct Reader {
   static constexpr std::size_t kBlock = 1 << 16;  // bytes read at a time
 
@@ -24,7 +25,8 @@ struct Reader {
   bool at_end = false;
   bool failed = false;  // a read of the descriptor failed (and ended the input)
   Writer* flush_first = nullptr;
-  std::uint64_t dropped = 0;  // bytes taken and dropped from the front of buf
+  std::uint64_t dropped = 0;        // bytes taken and dropped from the front of buf
+  std::uint64_t dropped_lines = 0;  // line feeds among them
 
   // from_fd: a Reader of fd with its buffer of kBlock bytes (the one allocation).
   static Reader from_fd(int fd, Writer* flush_first = nullptr);
@@ -41,6 +43,11 @@ struct Reader {
   void advance(std::size_t k = 1) { pos += k; }
   // taken: the bytes taken since the Reader was made or restarted.
   std::uint64_t taken() const { return dropped + (pos < end ? pos : end); }
+  // line: the line (from 1) the next byte is on, counting the line feeds
+  // taken since the Reader was made or restarted. Those still in the buffer
+  // are counted when asked; the rest were counted a block at a time as they
+  // were dropped, so the reads themselves pay nothing per byte.
+  std::uint64_t line() const;
   // peek_more: peek's slow path: moves what is not yet taken to the front and
   // reads more until byte k is there; -1 when the input ends (or fails) first.
   int peek_more(std::size_t k);

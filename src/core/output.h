@@ -50,8 +50,10 @@ struct Writer {
   void put_int(std::int64_t v, int width = 0);
   // put_fixed: v as printf's "%<width>.<prec>f" writes it (rounding, nan,
   // inf included), for prec from 0 to kMaxPrecision (a larger one counts as
-  // kMaxPrecision). Cannot fail.
-  static constexpr int kMaxPrecision = 700;
+  // kMaxPrecision). Cannot fail. Two decimals are the most any command
+  // writes (a band's share; the report's averages have one), and the text is
+  // made on the stack in 312 bytes more than that.
+  static constexpr int kMaxPrecision = 2;
   void put_fixed(double v, int prec, int width = 0);
   // put_right: text right-aligned in `width` columns, as printf's "%<width>s"
   // does. Cannot fail.

@@ -32,6 +32,6 @@ ScoreFileFault save_by_path(const char* path, bool binary, const Write& write) {
 }
 
 // save_writer: the Writer every save writes through, with its buffer, made
-// on first use (make_score_file_buffers makes it before main in the console
-// program, so that no save waits on memory for it).
+// on first use (the console program makes it before main, in
+// console/streams.cpp, so that no save waits on memory for it).
 Writer& save_writer();

@@ -11,6 +11,8 @@
 // which replaces the old one only once it is whole on disk. A load never
 // destroys the class in memory: a file that does not hold what its header
 // promises is refused, and the list and counts stay as they were.
+#include "scorefile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -79,30 +81,7 @@ void compose(const Student* head, int students, int courses, Writer& w) {
   }
 }
 
-// --- The file system ------------------------------------------------------------
-
-// The score file's Reader with its buffer, made on first use; the console
-// program makes it before main (make_score_file_buffers), with the save's
-// Writer, so that none of its saves or loads waits on memory for them.
-Reader& file_reader() {
-  static Reader r = Reader::from_fd(-1);
-  return r;
-}
-
 // --- Reading --------------------------------------------------------------------
-
-// The score file's Reader is lent to one ScoreFileReader at a time: one open
-// while it is out makes a Reader of its own.
-Reader borrow_reader() {
-  Reader& shared = file_reader();
-  if (shared.buf.size() != Reader::kBlock) return Reader::from_fd(-1);
-  return std::exchange(shared, Reader{});
-}
-
-void give_back(Reader& r) {
-  Reader& shared = file_reader();
-  if (shared.buf.empty() && r.buf.size() == Reader::kBlock) shared = std::move(r);
-}
 
 // The list the file holds, or the reason it is refused (also when memory runs
 // out, having released what it built). Records are allocated one by one as
@@ -128,53 +107,19 @@ ScoreFileFault read_class(ScoreFileReader& file, ScoreFileClass& c) {
   return ScoreFileFault::none;
 }
 
-// The line (from 1) that the first `taken` bytes of the file at `path` end
-// on, read again in the Reader's buffer: a refusal's line is counted only
-// when there is one, so that a load that succeeds pays nothing for it. 0 when
-// the file cannot be read again.
-int line_after(const char* path, std::uint64_t taken, Reader& in) {
-  int fd = platform_open_for_reading(path);
-  if (fd < 0) return 0;
-  std::uint64_t lines = 1;
-  while (taken > 0) {
-    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(taken, in.buf.size()));
-    long got = platform_read(fd, in.buf.data(), want);
-    if (got <= 0) break;
-    lines += static_cast<std::uint64_t>(std::count(in.buf.data(), in.buf.data() + got, '\n'));
-    taken -= static_cast<std::uint64_t>(got);
-  }
-  platform_close(fd);
-  in.restart(-1);
-  return static_cast<int>(lines);
-}
-
 }  // namespace
 
-ScoreFileReader::ScoreFileReader(const char* path)
-    : path_(path), fd_(platform_open_for_reading(path)) {
-  if (fd_ < 0) return;
-  try {
-    in_ = borrow_reader();
-  } catch (...) {
-    platform_close(fd_);
-    throw;
-  }
+ScoreFileOpen::ScoreFileOpen(const char* path, Reader& in)
+    : in_(in), fd_(platform_open_for_reading(path)) {
   in_.restart(fd_);
 }
 
-ScoreFileReader::~ScoreFileReader() {
-  close();
-  give_back(in_);
-}
-
-void ScoreFileReader::close() {
+ScoreFileOpen::~ScoreFileOpen() {
   if (fd_ >= 0) platform_close(fd_);
-  fd_ = -1;
-  in_.fd = -1;  // what is buffered can still be taken, and nothing more read
+  in_.restart(-1);
 }
 
 ScoreFileFault ScoreFileReader::header() {
-  if (fd_ < 0) return ScoreFileFault::not_opened;
   if (read_int(in_, students) != Got::value || read_int(in_, courses) != Got::value)
     return ScoreFileFault::header;
   if (!courses_fit(courses)) return ScoreFileFault::too_many_courses;
@@ -203,21 +148,9 @@ ScoreFileFault ScoreFileReader::next(Student& s) {
   return ScoreFileFault::none;
 }
 
-int ScoreFileReader::line() {
-  if (fd_ < 0) return 0;
-  const std::uint64_t taken = in_.taken();
-  close();
-  return line_after(path_, taken, in_);
-}
-
-void make_score_file_buffers() {
-  save_writer();
-  file_reader();
-}
-
-ScoreFileFault load_score_file(const char* path, ScoreFileClass& out, int& line_number) {
+ScoreFileFault read_score_file(Reader& in, ScoreFileClass& out, int& line_number) {
   line_number = 0;
-  ScoreFileReader file(path);
+  ScoreFileReader file(in);
   ScoreFileClass loaded;
   ScoreFileFault fault = read_class(file, loaded);
   // A file that cannot be read to its end was not opened, whatever its start held.
@@ -231,6 +164,19 @@ ScoreFileFault load_score_file(const char* path, ScoreFileClass& out, int& line_
   }
   out = loaded;
   return ScoreFileFault::none;
+}
+
+ScoreFileFault load_score_file(const char* path, Reader& in, ScoreFileClass& out,
+                               int& line_number) {
+  line_number = 0;
+  ScoreFileOpen file(path, in);
+  if (!file.opened()) return ScoreFileFault::not_opened;
+  return read_score_file(in, out, line_number);
+}
+
+ScoreFileFault load_score_file(const char* path, ScoreFileClass& out, int& line_number) {
+  Reader in = Reader::from_fd(-1);
+  return load_score_file(path, in, out, line_number);
 }
 
 ScoreFileFault save_score_file(const char* path, const Student* head, int students, int courses,

@@ -125,10 +125,10 @@ std::optional<Problem> import_csv(std::string_view bytes, std::optional<Encoding
 // the class: once to check it, once to write it.
 //
 // check_export: whether the score file at `path` loads as choice 13 loads
-// it (none, or the load's refusal; the line of a refusal is
-// load_score_file's to tell) and, when it does, whether CSV can carry it:
-// `problem` is set for a name that is not GBK text or a negative count.
-ScoreFileFault check_export(const char* path, std::optional<Problem>& problem);
+// it (none, or the load's refusal, with `line` set to its line as the load
+// sets it) and, when it does, whether CSV can carry it: `problem` is set for
+// a name that is not GBK text or a negative count. Opens the file once.
+ScoreFileFault check_export(const char* path, std::optional<Problem>& problem, int& line);
 
 // write_export: the file that check_export passed as CSV into `out`: a
 // heading row, then one row per record with its number, name, scores, and

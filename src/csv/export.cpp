@@ -78,14 +78,24 @@ std::string value_text(float v) {
   return std::string(buf, end);
 }
 
-ScoreFileFault check_export(const char* path, std::optional<Problem>& problem) {
+ScoreFileFault check_export(const char* path, std::optional<Problem>& problem, int& line) {
   problem.reset();
-  ScoreFileReader file(path);
-  if (ScoreFileFault f = file.header(); f != ScoreFileFault::none) return f;
+  line = 0;
+  Reader in = Reader::from_fd(-1);
+  ScoreFileOpen opened(path, in);
+  if (!opened.opened()) return ScoreFileFault::not_opened;
+  ScoreFileReader file(in);
+  // Refused as the load refuses: a read that failed is a file not opened.
+  auto refused = [&](ScoreFileFault f) {
+    if (file.read_failed()) return ScoreFileFault::not_opened;
+    line = file.line();
+    return f;
+  };
+  if (ScoreFileFault f = file.header(); f != ScoreFileFault::none) return refused(f);
   Student s;
   std::string name;
   for (std::int32_t i = 0; i < file.students; ++i) {
-    if (ScoreFileFault f = file.next(s); f != ScoreFileFault::none) return f;
+    if (ScoreFileFault f = file.next(s); f != ScoreFileFault::none) return refused(f);
     if (!problem && !name_cell(s, Encoding::utf8, name))
       problem = Problem{Fault::file_name_not_gbk, 0, 0, std::nullopt, i + 1};
   }
@@ -97,8 +107,12 @@ ScoreFileFault check_export(const char* path, std::optional<Problem>& problem) {
 }
 
 bool write_export(const char* path, Encoding encoding, Writer& out) {
-  ScoreFileReader file(path);
-  if (file.header() != ScoreFileFault::none || file.students < 0 || file.courses < 0) return false;
+  Reader in = Reader::from_fd(-1);
+  ScoreFileOpen opened(path, in);
+  ScoreFileReader file(in);
+  if (!opened.opened() || file.header() != ScoreFileFault::none || file.students < 0 ||
+      file.courses < 0)
+    return false;
   std::vector<std::string> cells = {"学号", "姓名"};
   for (int j = 1; j <= file.courses; ++j)
     cells.push_back(std::string("课程").append(std::to_string(j)));

@@ -130,15 +130,8 @@ int export_command(const Arguments& a) {
   }
   // Checked whole first, so that nothing is written for a file refused.
   std::optional<Problem> problem;
-  if (ScoreFileFault f = check_export(file.c_str(), problem); f != ScoreFileFault::none) {
-    // The load's own reading tells the line where the file stopped holding
-    // what it must.
-    ScoreFileClass loaded;
-    int line = 0;
-    if (ScoreFileFault again = load_score_file(file.c_str(), loaded, line);
-        again != ScoreFileFault::none)
-      f = again;
-    Freelist(loaded.head);
+  int line = 0;
+  if (ScoreFileFault f = check_export(file.c_str(), problem, line); f != ScoreFileFault::none) {
     say(score_file_message(file, f, line));
     return kFailed;
   }

@@ -53,12 +53,12 @@ float float_from(std::uint32_t b) {
   return v;
 }
 
-// Compares put_fixed with printf for every value at both precisions the
-// program uses; reports the first few differences with the value's bits.
+// Compares put_fixed with printf for every value at each precision the
+// commands use; reports the first few differences with the value's bits.
 class FixedChecker {
  public:
   void check(double v) {
-    for (int prec : {0, 2}) {
+    for (int prec : {0, 1, 2}) {
       ++checked_;
       std::string ours = written_fixed(v, prec);
       std::string theirs = printf_fixed(v, prec);
@@ -172,12 +172,13 @@ TEST(PutFixed, EveryMagnitudeOfFloatAndDouble) {
   }
 }
 
-TEST(PutFixed, PrecisionsBeyondTheProgramsOwnStillMatchPrintf) {
-  // Not used by the program, but kept honest: longer texts than any buffer
-  // the fast paths hold.
-  for (int prec : {5, 17, 120, 330}) {
-    for (double v : {DBL_MAX, -1.0 / 3, 0.1, DBL_TRUE_MIN}) {
-      EXPECT_EQ(written_fixed(v, prec), printf_fixed(v, prec)) << prec;
+// The widest texts there are, at the most decimals put_fixed writes; a
+// precision beyond that writes as many as that, and nothing past its buffer.
+TEST(PutFixed, TheWidestTextsAndPrecisionsBeyondTheLast) {
+  constexpr int most = Writer::kMaxPrecision;
+  for (int prec : {most, most + 1, 17, 330}) {
+    for (double v : {DBL_MAX, -DBL_MAX, -1.0 / 3, 0.1, DBL_TRUE_MIN}) {
+      EXPECT_EQ(written_fixed(v, prec), printf_fixed(v, most)) << prec;
     }
   }
 }

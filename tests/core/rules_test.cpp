@@ -11,10 +11,12 @@
 #include <limits>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "core.h"
 #include "gbk.h"
+#include "opens.h"
 #include "program.h"
-#include "student.h"
 
 namespace {
 
@@ -160,14 +162,13 @@ class Reading : public ::testing::Test {
   TempDir dir_;
 };
 
+// The format over any Reader: here a string's.
 TEST_F(Reading, TheHeaderThenOneRecordAtATime) {
-  const std::string path = file("student.txt",
-                                "2\t2\n"
-                                "         101        Wang          85          90         175"
-                                "          88\n"
-                                "         102          Li          60        72.5       132.5"
-                                "          66\n");
-  ScoreFileReader in(path.c_str());
+  Reader text = Reader::from_string(
+      "2\t2\n"
+      "         101        Wang          85          90         175          88\n"
+      "         102          Li          60        72.5       132.5          66\n");
+  ScoreFileReader in(text);
   ASSERT_EQ(in.header(), ScoreFileFault::none);
   EXPECT_EQ(in.students, 2);
   EXPECT_EQ(in.courses, 2);
@@ -187,8 +188,17 @@ TEST_F(Reading, TheHeaderThenOneRecordAtATime) {
   EXPECT_FALSE(in.read_failed());
 }
 
-// The reader stops where the load stops, for the same reason, on the same line.
+// The reader stops where the load stops, for the same reason, on the same
+// line, whether it reads a string or a file, and the file is opened once.
 TEST_F(Reading, RefusesWhatTheLoadRefusesOnItsLine) {
+  // 2000 records of 121 bytes fill several of the Reader's blocks, so that a
+  // refusal far in counts the lines of blocks already dropped.
+  std::string records;
+  const int many = 2000;
+  for (int i = 0; i < many; ++i)
+    records +=
+        "           7        Wang          85          90          85"
+        "          90          85          90         525        87.5\n";
   const struct {
     const char* what;
     std::string bytes;
@@ -201,64 +211,76 @@ TEST_F(Reading, RefusesWhatTheLoadRefusesOnItsLine) {
       {"a long name", "1\t1\n\n7 ABCDEFGHIJKL 1 1 1\n", ScoreFileFault::long_name, 3},
       {"a zero byte in a name", "1\t1\n7 A\0B 1 1 1\n"s, ScoreFileFault::long_name, 2},
       {"fewer records than promised", "3\t1\n7 A 1 1 1\n8 B 1 1 1\n", ScoreFileFault::ended, 4},
+      {"a bad field blocks in", std::to_string(many + 1) + "\t6\n" + records + "8 B 1 1 x\n",
+       ScoreFileFault::bad_field, many + 2},
+      {"the end blocks in", std::to_string(many + 1) + "\t6\n" + records, ScoreFileFault::ended,
+       many + 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string path = file("student.txt", c.bytes);
-    ScoreFileFault fault = ScoreFileFault::none;
-    int line = -1;
+    Reader text = Reader::from_string(c.bytes);
+    Reader buffer = Reader::from_fd(-1);
+    SeenOpens opens;
     {
-      ScoreFileReader in(path.c_str());
-      fault = in.header();
-      Student s;
-      for (std::int32_t i = 0; fault == ScoreFileFault::none && i < in.students; ++i)
-        fault = in.next(s);
-      line = in.line();
+      ScoreFileOpen opened(path.c_str(), buffer);
+      ASSERT_TRUE(opened.opened());
+      for (Reader* from : {&text, &buffer}) {
+        ScoreFileReader in(*from);
+        ScoreFileFault fault = in.header();
+        Student s;
+        for (std::int32_t i = 0; fault == ScoreFileFault::none && i < in.students; ++i)
+          fault = in.next(s);
+        EXPECT_EQ(fault, c.fault);
+        EXPECT_EQ(in.line(), c.line);
+      }
     }
-    EXPECT_EQ(fault, c.fault);
-    EXPECT_EQ(line, c.line);
     ScoreFileClass loaded;
     int load_line = -1;
-    EXPECT_EQ(load_score_file(path.c_str(), loaded, load_line), c.fault);
+    EXPECT_EQ(load_score_file(path.c_str(), buffer, loaded, load_line), c.fault);
     EXPECT_EQ(load_line, c.line);
+    EXPECT_EQ(opens.paths, std::vector<std::string>(2, path)) << "one open each";
   }
 }
 
 TEST_F(Reading, AFileThatCannotBeOpenedHasNoLine) {
   const std::string path = file("student.txt", "1\t1\n") + ".missing";
-  ScoreFileReader in(path.c_str());
-  EXPECT_EQ(in.header(), ScoreFileFault::not_opened);
-  EXPECT_EQ(in.line(), 0);
+  Reader buffer = Reader::from_fd(-1);
+  EXPECT_FALSE(ScoreFileOpen(path.c_str(), buffer).opened());
+  ScoreFileClass loaded;
+  int line = -1;
+  EXPECT_EQ(load_score_file(path.c_str(), buffer, loaded, line), ScoreFileFault::not_opened);
+  EXPECT_EQ(line, 0);
 }
 
-// The score file's buffer is lent to one reader at a time: another open
-// meanwhile reads its own file whole, and neither disturbs the other.
-TEST_F(Reading, TwoReadersOpenAtOnceEachReadTheirOwnFile) {
+// The buffer is the caller's: the same Reader reads one file after another,
+// each from its start, and two open at once each read their own.
+TEST_F(Reading, EachReaderReadsTheFileOpenedIntoIt) {
   const std::string first = file("first.txt", "2\t1\n1 A 10 10 10\n2 B 20 20 20\n");
   const std::string second = file("second.txt", "1\t0\n3 C 0 0\n");
-  ScoreFileReader a(first.c_str());
+  Reader buffer_a = Reader::from_fd(-1);
+  Reader buffer_b = Reader::from_fd(-1);
+  ScoreFileOpen opened_a(first.c_str(), buffer_a);
+  ScoreFileReader a(buffer_a);
   ASSERT_EQ(a.header(), ScoreFileFault::none);
   Student s;
   ASSERT_EQ(a.next(s), ScoreFileFault::none);
   EXPECT_STREQ(s.name, "A");
-  {
-    ScoreFileReader b(second.c_str());
+  for (int round = 0; round < 2; ++round) {
+    ScoreFileOpen opened_b(second.c_str(), buffer_b);
+    ScoreFileReader b(buffer_b);
     ASSERT_EQ(b.header(), ScoreFileFault::none);
     EXPECT_EQ(b.students, 1);
     ASSERT_EQ(b.next(s), ScoreFileFault::none);
     EXPECT_STREQ(s.name, "C");
     EXPECT_EQ(b.next(s), ScoreFileFault::ended);
+    EXPECT_EQ(b.line(), 3);
   }
   ASSERT_EQ(a.next(s), ScoreFileFault::none);
   EXPECT_STREQ(s.name, "B");
   EXPECT_EQ(s.score[0], 20.0f);
-  // And a load meanwhile, as export's refusal asks for its line.
-  ScoreFileClass loaded;
-  int line = 0;
-  ASSERT_EQ(load_score_file(second.c_str(), loaded, line), ScoreFileFault::none);
-  EXPECT_STREQ(loaded.head->name, "C");
-  Freelist(loaded.head);
   EXPECT_EQ(a.next(s), ScoreFileFault::ended);
+  EXPECT_EQ(a.line(), 4);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "capture.h"
 #include "gbk.h"
 #include "lists.h"
+#include "opens.h"
 #include "platform.h"
 #include "platform_failures.h"
 #include "platform_shared.h"
@@ -288,8 +289,10 @@ TEST_F(ScoreFile, RefusesAFileThatDoesNotHoldWhatItsHeaderPromises) {
     TestList old({{9, "Old", {1, 2}, 3}, {10, "Older", {4, 5}, 9}});
     int students = 2, courses = 2;
     Console console;
+    SeenOpens opens;
     EXPECT_EQ(ReadfromFile(old.head, &students, &courses), old.head);
     EXPECT_TRUE(SameBytes(console.output(), gbk(read_failed())));
+    EXPECT_EQ(opens.paths, std::vector<std::string>{"student.txt"}) << "opened once";
     EXPECT_EQ(students, 2);
     EXPECT_EQ(courses, 2);
     EXPECT_TRUE(IsChain(old.head, 2));

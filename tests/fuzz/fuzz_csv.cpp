@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Freelist(loaded.head);
   const std::string expected = file_bytes("expected.txt");
   std::optional<Problem> problem;
-  require(check_export("student.txt", problem) == ScoreFileFault::none,
+  require(check_export("student.txt", problem, line) == ScoreFileFault::none,
           "an imported class does not load for export");
   require(!problem, "export refuses an imported class");
   for (Encoding e : {Encoding::utf8, Encoding::gbk}) {

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "convert.h"
 #include "lists.h"
+#include "opens.h"
 #include "platform.h"
 #include "platform_failures.h"
 #include "program.h"
@@ -90,6 +93,41 @@ TEST(LoadScoreFile, ARefusalNamesItsLineInFilesOfAnySize) {
     EXPECT_EQ(load_score_file(path.c_str(), loaded, line), ScoreFileFault::bad_field);
     EXPECT_EQ(line, c.line) << c.records_before << " records in front";
   }
+}
+
+// Export's check refuses what the load refuses, on the load's line, having
+// opened the file once.
+TEST(CheckExport, RefusesAsTheLoadOnItsLineOpeningTheFileOnce) {
+  TempDir dir;
+  const std::string path = dir.file("class.txt");
+  std::string many = "5001\t1\n";
+  for (int i = 0; i < 5000; ++i)
+    many += "           1           A           5           5           5\n";
+  const std::pair<std::string, ScoreFileFault> cases[] = {
+      {"", ScoreFileFault::header},
+      {"1\t7\n", ScoreFileFault::too_many_courses},
+      {"3\t1\n 1 A 5 5 5\n\n 2 B 5 5 5\n", ScoreFileFault::ended},
+      {"2\t1\n 1 A 5 5 5\n 2 B 5 x 5\n", ScoreFileFault::bad_field},
+      {"1\t1\n\n 1 abcdefghijkl 5 5 5\n", ScoreFileFault::long_name},
+      {many + " 2 B 5 5 x\n", ScoreFileFault::bad_field},
+  };
+  for (const auto& [bytes, fault] : cases) {
+    SCOPED_TRACE(bytes.substr(0, 40));
+    write_file(path, bytes);
+    ScoreFileClass c;
+    int load_line = -1;
+    ASSERT_EQ(load_score_file(path.c_str(), c, load_line), fault);
+    std::optional<Problem> problem;
+    int line = -1;
+    SeenOpens opens;
+    EXPECT_EQ(check_export(path.c_str(), problem, line), fault);
+    EXPECT_EQ(line, load_line);
+    EXPECT_EQ(opens.paths, std::vector<std::string>{path});
+  }
+  std::optional<Problem> problem;
+  int line = -1;
+  EXPECT_EQ(check_export(dir.file("none.txt").c_str(), problem, line), ScoreFileFault::not_opened);
+  EXPECT_EQ(line, 0);
 }
 
 TEST(SaveScoreFile, AFailedSaveKeepsTheOldFileAndLeavesNoTemporary) {
