@@ -106,7 +106,9 @@ struct Page {
   // The name of course j (from 0) as the page shows it.
   std::string course(int j) const {
     const auto at = static_cast<std::size_t>(j);
-    if (at < options.courses.size()) return html_escaped(options.courses[at]);
+    // An empty heading cell names no course.
+    if (at < options.courses.size() && !options.courses[at].empty())
+      return html_escaped(options.courses[at]);
     return "课程" + integer(j + 1);
   }
 };
@@ -390,8 +392,8 @@ void scatter(Page& p, const Comparison& m, int courses) {
     << "\" text-anchor=\"middle\" font-size=\"12\" "
     << "transform=\"rotate(-90 14 " << (kTop + kBottom) / 2 << ")\">本次考试的总分</text>\n";
   p << "</svg>\n";
-  p << "<p class=\"note\">每个点是两次考试都有的一名学生(" << static_cast<long long>(shown)
-    << " 名); 虚线上的点两次总分相同, 虚线以上的进步了。</p>\n";
+  p << "<p class=\"note\">每个点是两次考试都有的一名学生（" << static_cast<long long>(shown)
+    << " 名）；虚线上的点两次总分相同，虚线以上的进步了。</p>\n";
 }
 
 void change_table(Page& p, const Comparison& m, const std::vector<std::size_t>& which) {
@@ -409,7 +411,7 @@ void change_table(Page& p, const Comparison& m, const std::vector<std::size_t>& 
 }
 
 void apart(Page& p, const char* what, const std::vector<const StudentLine*>& who_) {
-  p << "<p>" << what << ": ";
+  p << "<p>" << what << "：";
   if (who_.empty()) p << "无";
   for (std::size_t i = 0; i < who_.size(); ++i) p << (i > 0 ? "、" : "") << who(*who_[i]->record);
   p << "。</p>\n";
@@ -418,8 +420,8 @@ void apart(Page& p, const char* what, const std::vector<const StudentLine*>& who
 void comparison(Page& p, const ClassSummary& earlier, const ClassSummary& c, int number) {
   const Comparison m = compare(earlier, c);
   p << "<section id=\"compare\">\n<h2>" << number << " 两次考试对比</h2>\n";
-  p << "<p class=\"meta\">上次考试的成绩文件: <span class=\"raw\">"
-    << path_text(p.options.earlier_source) << "</span>; 两次都有的学生 "
+  p << "<p class=\"meta\">上次考试的成绩文件：<span class=\"raw\">"
+    << path_text(p.options.earlier_source) << "</span>；两次都有的学生 "
     << static_cast<long long>(m.both.size()) << " 人。</p>\n";
   p << "<div class=\"keep\">\n<h3>各课程平均分</h3>\n";
   p << "<table>\n<thead><tr><th class=\"text\">课程</th><th>上次</th><th>本次</th></tr></thead>\n"
@@ -447,7 +449,7 @@ void comparison(Page& p, const ClassSummary& earlier, const ClassSummary& c, int
   scatter(p, m, courses);
   p << "</div>\n";
   p << "<h3>名次变化</h3>\n";
-  p << "<p class=\"note\">按名次的变化排列, 上升最多的在前; 名次按总分排, "
+  p << "<p class=\"note\">按名次的变化排列，上升最多的在前；名次按总分排，"
        "总分相同者名次相同。</p>\n";
   p << "<table class=\"transcript\">\n<thead><tr><th>学号</th><th class=\"text\">姓名</th>"
        "<th>上次总分</th><th>上次名次</th><th>本次总分</th><th>本次名次</th><th>变化</th></tr>"

@@ -262,8 +262,8 @@ TEST(Page, TheComparisonShowsEachChangeTheListsAndTheScatter) {
   ASSERT_NE(a, std::string::npos) << rows;
   EXPECT_LT(d, b);
   EXPECT_LT(b, a);
-  EXPECT_NE(section.find("<p>本次新有: 5 e。</p>"), std::string::npos);
-  EXPECT_NE(section.find("<p>本次没有: 3 c。</p>"), std::string::npos);
+  EXPECT_NE(section.find("<p>本次新有：5 e。</p>"), std::string::npos);
+  EXPECT_NE(section.find("<p>本次没有：3 c。</p>"), std::string::npos);
   EXPECT_NE(section.find("<tr><td class=\"text\">课程1</td><td>75.0</td><td>68.8</td></tr>"),
             std::string::npos);
   const std::string chart = between(section, "aria-label=\"两次总分散点图\"", "</svg>");
