@@ -313,13 +313,16 @@ TEST(ReportCsv, TheHeadingNamesTheCoursesUnlessCoursesIsGiven) {
       {"\xEF\xBB\xBF学号,姓名,语文,数学,英语,总分\r\n101,王小明,86,90,78,254\r\n",
        {},
        "<th>语文</th><th>数学</th><th>英语</th>"},
-      {gbk("学号,姓名,物理,化学,生物,平均分\r\n" + rows),
+      // The total first, before the courses.
+      {gbk("学号,姓名,总分,物理,化学,生物\r\n101,王小明,254,86,90,78\r\n102,Li,227,55,73,99\r\n"),
        {},
        "<th>物理</th><th>化学</th><th>生物</th>"},
       {"学号,姓名,语文,数学,英语,总分\r\n" + rows,
        {"--courses", "A,B,C"},
        "<th>A</th><th>B</th><th>C</th>"},
       {rows, {}, "<th>课程1</th><th>课程2</th><th>课程3</th>"},
+      // An empty heading cell names no course.
+      {"学号,姓名,语文,,英语\r\n" + rows, {}, "<th>语文</th><th>课程2</th><th>英语</th>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.csv);
@@ -331,10 +334,14 @@ TEST(ReportCsv, TheHeadingNamesTheCoursesUnlessCoursesIsGiven) {
     ASSERT_EQ(o.status, 0) << o.err;
     const std::string page = read_file(dir.file("report.html"));
     EXPECT_EQ(transcript_courses(page), c.courses);
-    // Every place that names a course names it alike.
-    const bool named = c.courses.find("课程") == std::string::npos;
-    EXPECT_EQ(page.find("课程1") == std::string::npos, named);
-    EXPECT_EQ(page.find("语文") == std::string::npos, c.courses.find("语文") == std::string::npos);
+    // The bands' charts name the courses alike, and no other name is left.
+    const std::regex th("<th>([^<]*)</th>");
+    for (std::sregex_iterator i(c.courses.begin(), c.courses.end(), th), end; i != end; ++i)
+      EXPECT_NE(page.find("aria-label=\"" + (*i)[1].str() + "分数段\""), std::string::npos)
+          << (*i)[1];
+    for (const char* name : {"课程1", "语文"})
+      EXPECT_EQ(page.find(name) != std::string::npos, c.courses.find(name) != std::string::npos)
+          << name;
     EXPECT_TRUE(OwnMarkupOnly(page));
   }
 }
