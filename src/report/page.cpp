@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr const char* kBandLabels[kBands] = {"&lt;60", "60-69", "70-79", "80-89", "90-99", "100"};
-
 // Black-and-white print tells the courses apart by shade and hatching.
 // Two more than six courses need, so that a larger course limit still builds.
 constexpr const char* kCourseFills[] = {"#1a1a1a",     "#8c8c8c", "#ffffff", "url(#hatch)",
@@ -137,7 +135,7 @@ void bar_chart(Page& p, const CourseSummary& k, std::int32_t students, int j) {
     p << "<text x=\"" << middle << "\" y=\"" << kBase - height - 4
       << "\" text-anchor=\"middle\" font-size=\"12\">" << k.bands[b] << "</text>";
     p << "<text x=\"" << middle << "\" y=\"" << kBase + 16
-      << "\" text-anchor=\"middle\" font-size=\"12\">" << kBandLabels[b] << "</text>";
+      << "\" text-anchor=\"middle\" font-size=\"12\">" << html_escaped(band_label(b)) << "</text>";
     p << "<text x=\"" << middle << "\" y=\"" << kBase + 32
       << "\" text-anchor=\"middle\" font-size=\"10.5\">" << share_text(k.bands[b], students)
       << "%</text>\n";
@@ -181,7 +179,8 @@ void all_courses_chart(Page& p, const ClassSummary& c) {
         << kBase - height - 3 << "\" text-anchor=\"middle\" font-size=\"9\">" << n << "</text>";
     }
     p << "<text x=\"" << group + c.courses * bar / 2 << "\" y=\"" << kBase + 18
-      << "\" text-anchor=\"middle\" font-size=\"12\">" << kBandLabels[b] << "</text>\n";
+      << "\" text-anchor=\"middle\" font-size=\"12\">" << html_escaped(band_label(b))
+      << "</text>\n";
   }
   p << "</svg>\n";
 }
@@ -284,8 +283,8 @@ void bands(Page& p, const ClassSummary& c) {
     p << "<table>\n<thead><tr><th class=\"text\">分数段</th><th>人数</th><th>比例</th></tr></thead>"
          "\n<tbody>\n";
     for (int b = 0; b < kBands; ++b)
-      p << "<tr><td class=\"text\">" << kBandLabels[b] << "</td><td>" << k.bands[b] << "</td><td>"
-        << share_text(k.bands[b], c.students) << "%</td></tr>\n";
+      p << "<tr><td class=\"text\">" << html_escaped(band_label(b)) << "</td><td>" << k.bands[b]
+        << "</td><td>" << share_text(k.bands[b], c.students) << "%</td></tr>\n";
     p << "</tbody>\n</table>\n";
     bar_chart(p, k, c.students, j);
     p << "</div>\n";
@@ -293,7 +292,7 @@ void bands(Page& p, const ClassSummary& c) {
     for (const OddScore& o : c.odd) {
       if (o.course != j) continue;
       p << (first ? "<p class=\"note\">不是有限数的成绩（按菜单第10项的规则计入分数段）：" : "；")
-        << who(*o.record) << "：" << exact(o.value) << " → " << kBandLabels[o.band];
+        << who(*o.record) << "：" << exact(o.value) << " → " << html_escaped(band_label(o.band));
       first = false;
     }
     if (!first) p << "。</p>\n";
