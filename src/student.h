@@ -60,6 +60,9 @@ inline constexpr int kBands = 6;
 // below, else the last; nan, below no limit, falls in the last.
 int band_of(float score);
 
+// band_label: band b (0 to kBands - 1) as the statistics head it, "<60" to "100".
+std::string_view band_label(int band);
+
 // band_share: a band's share of the class in percent, count * 100 /
 // students in double precision, as the statistics show it with two decimals.
 double band_share(std::int64_t count, std::int32_t students);

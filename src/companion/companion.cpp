@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <new>
+#include <string>
 
 #include "charset.h"
 #include "platform.h"
@@ -40,6 +41,12 @@ struct Outcome {
   std::string_view text;
 };
 
+// Named from the constant that sets the limit, as the load checks it.
+std::string_view too_many_courses_text() {
+  static const std::string text = "课程门数超过" + std::to_string(kMaxCourses);
+  return text;
+}
+
 Outcome outcome_of(ScoreFileFault fault) {
   switch (fault) {
     case ScoreFileFault::none:
@@ -49,7 +56,7 @@ Outcome outcome_of(ScoreFileFault fault) {
     case ScoreFileFault::header:
       return {Speaker::file, "文件头不是学生人数和课程门数"};
     case ScoreFileFault::too_many_courses:
-      return {Speaker::file, "课程门数超过6"};
+      return {Speaker::file, too_many_courses_text()};
     case ScoreFileFault::ended:
       return {Speaker::file, "文件在文件头所说的记录之前结束"};
     case ScoreFileFault::bad_field:

@@ -150,7 +150,6 @@ void avgtotalofcse(Student* head, int students, int courses) {
 // no class to share out.
 void Datasanalysis(Student* head, int students, int courses) {
   if (head == nullptr) return;
-  constexpr std::string_view kLabels[kBands] = {"<60", "60-69", "70-79", "80-89", "90-99", "100"};
   const int m = courses_in_use(courses);
   // One walk for all courses: every band of every course counted at once.
   std::int32_t counts[kMaxCourses][kBands] = {};
@@ -164,7 +163,7 @@ void Datasanalysis(Student* head, int students, int courses) {
     w.put(":\n");
     for (int band = 0; band < kBands; ++band) {
       w.put("\t\t\t* ");
-      w.put(kLabels[band]);
+      w.put(band_label(band));
       w.put('\t');
       w.put_int(counts[c - 1][band]);
       w.put('\t');

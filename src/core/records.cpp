@@ -40,6 +40,12 @@ int band_of(float score) {
   return band;
 }
 
+std::string_view band_label(int band) {
+  // Written beside the limits of band_of, which they name.
+  constexpr std::string_view kLabels[kBands] = {"<60", "60-69", "70-79", "80-89", "90-99", "100"};
+  return kLabels[band];
+}
+
 double band_share(std::int64_t count, std::int32_t students) {
   return static_cast<double>(count) * 100 / students;
 }

@@ -107,6 +107,10 @@ class Records {
 struct Imported {
   Records records;  // `sum` and `aver` as choice 3 sets them
   int courses = 0;
+  // The heading's cell over each course column, in course order, UTF-8;
+  // empty when the file has no heading. Total and average columns are not
+  // courses and have no entry.
+  std::vector<std::string> course_names;
   // Set when the file was both UTF-8 and GBK, read differently, and neither
   // --encoding nor a byte-order mark decided: the reading taken.
   std::optional<Encoding> guessed;

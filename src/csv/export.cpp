@@ -56,12 +56,11 @@ void put_row(Writer& w, const Student& s, int courses, std::string_view name) {
   const int used = courses_in_use(courses);
   // The total and average the listing shows after choice 3, never the
   // file's own: those were rounded when saved, or never computed.
-  float sum = 0;
   for (int j = 0; j < used; ++j) {
     w.put(',');
     put_value(w, s.score[j]);
-    sum += s.score[j];
   }
+  const float sum = student_total(s, courses);
   w.put(',');
   w.put_fixed(sum, 0);
   w.put(',');

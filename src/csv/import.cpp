@@ -190,15 +190,13 @@ std::optional<Problem> take_row(const CsvRow& row, const Layout& layout, char de
   // Whatever a total or average column holds is ignored: a spreadsheet's total
   // is only as right as the last time someone retyped it. As choice 3 works
   // them out: in single precision, in course order.
-  s.sum = 0;
-  for (std::size_t j = 0; j < layout.courses.size(); ++j) s.sum += s.score[j];
+  s.sum = student_total(s, static_cast<int>(layout.courses.size()));
   s.aver = s.sum / static_cast<float>(layout.courses.size());
   if (!field_fits(s.sum)) return Problem{Fault::too_wide, row.line, 0, value_text(s.sum)};
   // The last course against the total and average of those before it.
   const std::size_t n = layout.courses.size();
   if (n >= 3 && (seen.last_is_total || seen.last_is_average)) {
-    float before = 0;
-    for (std::size_t j = 0; j + 1 < n; ++j) before += s.score[j];
+    const float before = student_total(s, static_cast<int>(n) - 1);
     const float average = before / static_cast<float>(n - 1);
     const std::string& cell = cells[layout.courses[n - 1]];
     const float last = s.score[n - 1];
@@ -239,6 +237,7 @@ Problem course_or_not(Problem p, CsvReader<TextStream>& reader, char delimiter) 
 std::optional<Problem> import_csv(CsvInput& in, std::optional<Encoding> encoding, Imported& out) {
   out.records.clear();
   out.courses = 0;
+  out.course_names.clear();
   out.guessed.reset();
   TextEncoding chosen;
   if (auto p = detect_encoding(in, encoding, chosen)) return p;
@@ -284,6 +283,8 @@ std::optional<Problem> import_csv(CsvInput& in, std::optional<Encoding> encoding
     return Problem{Fault::unknown_total, layout.line, static_cast<int>(c) + 1, layout.heading[c]};
   }
   out.courses = static_cast<int>(layout.courses.size());
+  if (!layout.heading.empty())
+    for (std::size_t c : layout.courses) out.course_names.push_back(layout.heading[c]);
   return std::nullopt;
 }
 

@@ -3,9 +3,18 @@
 // out (see in_encoding).
 #include "messages.h"
 
+#include <string>
+
 #include "cells.h"
 
 namespace {
+
+// The limit named from the constant that sets it, so that a raised limit is
+// the limit the message names.
+std::string_view too_many_scores_text() {
+  static const std::string text = "成绩多于" + std::to_string(kMaxCourses) + "门";
+  return text;
+}
 
 std::string_view text_of(Fault f) {
   switch (f) {
@@ -22,7 +31,7 @@ std::string_view text_of(Fault f) {
     case Fault::no_scores:
       return "没有成绩列";
     case Fault::too_many_scores:
-      return "成绩多于6门";
+      return too_many_scores_text();
     case Fault::repeated_column:
       return "重复的列";
     case Fault::scores_differ:

@@ -251,7 +251,11 @@ int run(const Arguments& a) {
   PageOptions options;
   options.title = a.title;
   options.date = a.date.value_or("");
-  if (a.courses) options.courses = *a.courses;
+  // A CSV file's heading names its courses; --courses names them over it.
+  if (a.courses)
+    options.courses = *a.courses;
+  else
+    options.courses = now.imported.course_names;
   options.slips = a.slips;
   options.earlier_source = a.earlier ? std::string_view(*a.earlier) : std::string_view();
   std::optional<std::string> failure;

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr const char* kBandLabels[kBands] = {"&lt;60", "60-69", "70-79", "80-89", "90-99", "100"};
-
 // Black-and-white print tells the courses apart by shade and hatching.
 // Two more than six courses need, so that a larger course limit still builds.
 constexpr const char* kCourseFills[] = {"#1a1a1a",     "#8c8c8c", "#ffffff", "url(#hatch)",
@@ -106,7 +104,9 @@ struct Page {
   // The name of course j (from 0) as the page shows it.
   std::string course(int j) const {
     const auto at = static_cast<std::size_t>(j);
-    if (at < options.courses.size()) return html_escaped(options.courses[at]);
+    // An empty heading cell names no course.
+    if (at < options.courses.size() && !options.courses[at].empty())
+      return html_escaped(options.courses[at]);
     return "课程" + integer(j + 1);
   }
 };
@@ -135,7 +135,7 @@ void bar_chart(Page& p, const CourseSummary& k, std::int32_t students, int j) {
     p << "<text x=\"" << middle << "\" y=\"" << kBase - height - 4
       << "\" text-anchor=\"middle\" font-size=\"12\">" << k.bands[b] << "</text>";
     p << "<text x=\"" << middle << "\" y=\"" << kBase + 16
-      << "\" text-anchor=\"middle\" font-size=\"12\">" << kBandLabels[b] << "</text>";
+      << "\" text-anchor=\"middle\" font-size=\"12\">" << html_escaped(band_label(b)) << "</text>";
     p << "<text x=\"" << middle << "\" y=\"" << kBase + 32
       << "\" text-anchor=\"middle\" font-size=\"10.5\">" << share_text(k.bands[b], students)
       << "%</text>\n";
@@ -179,7 +179,8 @@ void all_courses_chart(Page& p, const ClassSummary& c) {
         << kBase - height - 3 << "\" text-anchor=\"middle\" font-size=\"9\">" << n << "</text>";
     }
     p << "<text x=\"" << group + c.courses * bar / 2 << "\" y=\"" << kBase + 18
-      << "\" text-anchor=\"middle\" font-size=\"12\">" << kBandLabels[b] << "</text>\n";
+      << "\" text-anchor=\"middle\" font-size=\"12\">" << html_escaped(band_label(b))
+      << "</text>\n";
   }
   p << "</svg>\n";
 }
@@ -282,8 +283,8 @@ void bands(Page& p, const ClassSummary& c) {
     p << "<table>\n<thead><tr><th class=\"text\">分数段</th><th>人数</th><th>比例</th></tr></thead>"
          "\n<tbody>\n";
     for (int b = 0; b < kBands; ++b)
-      p << "<tr><td class=\"text\">" << kBandLabels[b] << "</td><td>" << k.bands[b] << "</td><td>"
-        << share_text(k.bands[b], c.students) << "%</td></tr>\n";
+      p << "<tr><td class=\"text\">" << html_escaped(band_label(b)) << "</td><td>" << k.bands[b]
+        << "</td><td>" << share_text(k.bands[b], c.students) << "%</td></tr>\n";
     p << "</tbody>\n</table>\n";
     bar_chart(p, k, c.students, j);
     p << "</div>\n";
@@ -291,7 +292,7 @@ void bands(Page& p, const ClassSummary& c) {
     for (const OddScore& o : c.odd) {
       if (o.course != j) continue;
       p << (first ? "<p class=\"note\">不是有限数的成绩（按菜单第10项的规则计入分数段）：" : "；")
-        << who(*o.record) << "：" << exact(o.value) << " → " << kBandLabels[o.band];
+        << who(*o.record) << "：" << exact(o.value) << " → " << html_escaped(band_label(o.band));
       first = false;
     }
     if (!first) p << "。</p>\n";
@@ -390,8 +391,8 @@ void scatter(Page& p, const Comparison& m, int courses) {
     << "\" text-anchor=\"middle\" font-size=\"12\" "
     << "transform=\"rotate(-90 14 " << (kTop + kBottom) / 2 << ")\">本次考试的总分</text>\n";
   p << "</svg>\n";
-  p << "<p class=\"note\">每个点是两次考试都有的一名学生(" << static_cast<long long>(shown)
-    << " 名); 虚线上的点两次总分相同, 虚线以上的进步了。</p>\n";
+  p << "<p class=\"note\">每个点是两次考试都有的一名学生（" << static_cast<long long>(shown)
+    << " 名）；虚线上的点两次总分相同，虚线以上的进步了。</p>\n";
 }
 
 void change_table(Page& p, const Comparison& m, const std::vector<std::size_t>& which) {
@@ -409,7 +410,7 @@ void change_table(Page& p, const Comparison& m, const std::vector<std::size_t>& 
 }
 
 void apart(Page& p, const char* what, const std::vector<const StudentLine*>& who_) {
-  p << "<p>" << what << ": ";
+  p << "<p>" << what << "：";
   if (who_.empty()) p << "无";
   for (std::size_t i = 0; i < who_.size(); ++i) p << (i > 0 ? "、" : "") << who(*who_[i]->record);
   p << "。</p>\n";
@@ -418,8 +419,8 @@ void apart(Page& p, const char* what, const std::vector<const StudentLine*>& who
 void comparison(Page& p, const ClassSummary& earlier, const ClassSummary& c, int number) {
   const Comparison m = compare(earlier, c);
   p << "<section id=\"compare\">\n<h2>" << number << " 两次考试对比</h2>\n";
-  p << "<p class=\"meta\">上次考试的成绩文件: <span class=\"raw\">"
-    << path_text(p.options.earlier_source) << "</span>; 两次都有的学生 "
+  p << "<p class=\"meta\">上次考试的成绩文件：<span class=\"raw\">"
+    << path_text(p.options.earlier_source) << "</span>；两次都有的学生 "
     << static_cast<long long>(m.both.size()) << " 人。</p>\n";
   p << "<div class=\"keep\">\n<h3>各课程平均分</h3>\n";
   p << "<table>\n<thead><tr><th class=\"text\">课程</th><th>上次</th><th>本次</th></tr></thead>\n"
@@ -447,7 +448,7 @@ void comparison(Page& p, const ClassSummary& earlier, const ClassSummary& c, int
   scatter(p, m, courses);
   p << "</div>\n";
   p << "<h3>名次变化</h3>\n";
-  p << "<p class=\"note\">按名次的变化排列, 上升最多的在前; 名次按总分排, "
+  p << "<p class=\"note\">按名次的变化排列，上升最多的在前；名次按总分排，"
        "总分相同者名次相同。</p>\n";
   p << "<table class=\"transcript\">\n<thead><tr><th>学号</th><th class=\"text\">姓名</th>"
        "<th>上次总分</th><th>上次名次</th><th>本次总分</th><th>本次名次</th><th>变化</th></tr>"

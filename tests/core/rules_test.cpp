@@ -118,6 +118,21 @@ TEST(Rules, ALimitOpensItsBandAndNanFallsInTheLast) {
   for (const auto& c : cases) EXPECT_EQ(band_of(c.score), c.band) << c.score;
 }
 
+TEST(Rules, EachBandsLabelNamesTheScoresBandOfPutsInIt) {
+  // The lowest and highest whole score of each band, as its label reads.
+  const struct {
+    float low, high;
+    std::string_view label;
+  } bands[kBands] = {{0, 59, "<60"},    {60, 69, "60-69"}, {70, 79, "70-79"},
+                     {80, 89, "80-89"}, {90, 99, "90-99"}, {100, 100, "100"}};
+  for (int b = 0; b < kBands; ++b) {
+    const auto& want = bands[b];
+    EXPECT_EQ(band_label(b), want.label);
+    EXPECT_EQ(band_of(want.low), b) << want.label;
+    EXPECT_EQ(band_of(want.high), b) << want.label;
+  }
+}
+
 TEST(Rules, ABandsShareIsItsCountInPercentOfTheStudents) {
   EXPECT_EQ(band_share(1, 3), 100.0 / 3);
   EXPECT_EQ(band_share(5, 5), 100.0);

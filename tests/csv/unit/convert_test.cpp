@@ -101,6 +101,16 @@ TEST(Messages, NameTheFileLineColumnAndText) {
             "c.csv:1:2: 姓名含有空白：\"a\\x09b\\x0D\\x0A\"");
 }
 
+// The course limit as the messages name it follows the constant that sets it,
+// so that raising the limit leaves no message naming the old one.
+TEST(Messages, NameTheCourseLimitThatIsSet) {
+  const std::string limit = std::to_string(kMaxCourses);
+  EXPECT_EQ(describe("c.csv", Problem{Fault::too_many_scores, 1, 9}),
+            "c.csv:1:9: 成绩多于" + limit + "门");
+  EXPECT_EQ(score_file_message("s.txt", ScoreFileFault::too_many_courses, 1),
+            "s.txt:1: 课程门数超过" + limit);
+}
+
 TEST(Messages, QuoteAtMostFortyCharactersOfAValue) {
   auto times = [](int n, const std::string& piece) {
     std::string out;

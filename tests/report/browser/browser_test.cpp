@@ -360,7 +360,7 @@ TEST(ReportBrowser, AComparedClassPrintsItsScatterWithItsHeadingOnOnePage) {
   }
   ASSERT_GT(chart, 0) << "the chart's heading on a line of its own";
   const std::string page = page_text(pdf, chart);
-  for (const char* part : {"上次考试的总分", "每个点是两次考试都有的一名学生(37 名)"})
+  for (const char* part : {"上次考试的总分", "每个点是两次考试都有的一名学生（37 名）"})
     EXPECT_NE(page.find(part), std::string::npos) << part << " on page " << chart << ":\n" << page;
   // The upright axis's label, turned, reads backwards in the PDF's text.
   EXPECT_TRUE(page.find("本次考试的总分") != std::string::npos ||

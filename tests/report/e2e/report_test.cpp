@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <regex>
@@ -44,7 +45,10 @@ TEST(ReportCommand, HelpListsEveryOptionAndTheManual) {
     EXPECT_EQ(o.status, 0) << option;
     EXPECT_EQ(o.err, "");
     const std::string help = o.out;
-    EXPECT_EQ(help.rfind(report_message("用法：student-report [成绩文件] [-o 输出文件] [--title 标题]"), 0), 0u)
+    EXPECT_EQ(
+        help.rfind(report_message("用法：student-report [成绩文件] [-o 输出文件] [--title 标题]"),
+                   0),
+        0u)
         << help;
     for (const char* word : {"  -o, --output=", "  --title=", "  --date=", "  --courses=",
                              "  --compare=", "  --slips ", "  -h, --help ", "  --version "})
@@ -137,7 +141,8 @@ TEST(ReportCommand, TheReportsOwnOptionsRefuseWhatTheyCannotTake) {
        "student-report: 日期不是 年-月-日 的形式：\"2027-02-29\"（例如 2027-01-02）"},
       {{"--date=2027/01/02"},
        "student-report: 日期不是 年-月-日 的形式：\"2027/01/02\"（例如 2027-01-02）"},
-      {{"--date", "1.2.2027"}, "student-report: 日期不是 年-月-日 的形式：\"1.2.2027\"（例如 2027-01-02）"},
+      {{"--date", "1.2.2027"},
+       "student-report: 日期不是 年-月-日 的形式：\"1.2.2027\"（例如 2027-01-02）"},
       {{"--courses", "Chinese,,Maths"}, "student-report: 课程名称中有空的名称：\"Chinese,,Maths\""},
       // The class has three courses.
       {{"--courses", "Chinese,Maths"},
@@ -188,8 +193,8 @@ TEST(ReportCommand, ComparedWithAnEarlierExam) {
                           "<td>254</td><td>2</td><td>持平</td></tr>"),
             std::string::npos)
       << compared;
-  EXPECT_NE(compared.find("<p>本次新有: 103 张三、102 Li。</p>"), std::string::npos);
-  EXPECT_NE(compared.find("<p>本次没有: 104 赵六。</p>"), std::string::npos);
+  EXPECT_NE(compared.find("<p>本次新有：103 张三、102 Li。</p>"), std::string::npos);
+  EXPECT_NE(compared.find("<p>本次没有：104 赵六。</p>"), std::string::npos);
 }
 
 TEST(ReportCommand, ANumberTwiceInEitherExamIsRefused) {
@@ -198,8 +203,10 @@ TEST(ReportCommand, ANumberTwiceInEitherExamIsRefused) {
     std::string now, then;
     std::string message;
   } cases[] = {
-      {twice, kClass, "student-report: student.txt: 学号 7 出现两次（第 1 和第 3 个学生），无法对比"},
-      {kClass, twice, "student-report: earlier.txt: 学号 7 出现两次（第 1 和第 3 个学生），无法对比"},
+      {twice, kClass,
+       "student-report: student.txt: 学号 7 出现两次（第 1 和第 3 个学生），无法对比"},
+      {kClass, twice,
+       "student-report: earlier.txt: 学号 7 出现两次（第 1 和第 3 个学生），无法对比"},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -272,10 +279,70 @@ TEST(ReportCsv, APageOfACsvFileIsThePageOfTheScoreFileItsImportWrites) {
     const std::string name = "<span class=\"raw\">class.csv</span>";
     ASSERT_NE(a.find(name), std::string::npos);
     a.replace(a.find(name), name.size(), "<span class=\"raw\">student.txt</span>");
+    // Where the file has a heading it names the courses the score file
+    // only numbers; nothing else may differ.
+    const char* const named[] = {"语文", "数学", "英语"};
+    const bool headed = csv.rfind("101", 0) != 0;
+    for (int j = 0; j < 3 && headed; ++j)
+      for (std::size_t at; (at = a.find(named[j])) != std::string::npos;)
+        a.replace(at, std::strlen(named[j]), "课程" + std::to_string(j + 1));
     // Whole scores: the score file keeps a score as its nearest whole number.
     const auto differ = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
     EXPECT_TRUE(a == b) << "from byte " << differ.first - a.begin() << ": "
                         << a.substr(static_cast<std::size_t>(differ.first - a.begin()), 80);
+  }
+}
+
+// The transcript's heading row of `page`, from its first course to 总分.
+std::string transcript_courses(const std::string& page) {
+  const std::string t = section(page, "transcript");
+  const std::size_t from = t.find("<th class=\"text\">姓名</th>");
+  const std::size_t to = t.find("<th>总分</th>");
+  if (from == std::string::npos || to == std::string::npos || to < from) return "";
+  const std::size_t start = from + std::strlen("<th class=\"text\">姓名</th>");
+  return t.substr(start, to - start);
+}
+
+TEST(ReportCsv, TheHeadingNamesTheCoursesUnlessCoursesIsGiven) {
+  const std::string rows = "101,王小明,86,90,78\r\n102,Li,55,73,99\r\n";
+  const struct {
+    std::string csv;
+    std::vector<std::string> options;
+    std::string courses;  // the transcript's course headings
+  } cases[] = {
+      {"\xEF\xBB\xBF学号,姓名,语文,数学,英语,总分\r\n101,王小明,86,90,78,254\r\n",
+       {},
+       "<th>语文</th><th>数学</th><th>英语</th>"},
+      // The total first, before the courses.
+      {gbk("学号,姓名,总分,物理,化学,生物\r\n101,王小明,254,86,90,78\r\n102,Li,227,55,73,99\r\n"),
+       {},
+       "<th>物理</th><th>化学</th><th>生物</th>"},
+      {"学号,姓名,语文,数学,英语,总分\r\n" + rows,
+       {"--courses", "A,B,C"},
+       "<th>A</th><th>B</th><th>C</th>"},
+      {rows, {}, "<th>课程1</th><th>课程2</th><th>课程3</th>"},
+      // An empty heading cell names no course.
+      {"学号,姓名,语文,,英语\r\n" + rows, {}, "<th>语文</th><th>课程2</th><th>英语</th>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.csv);
+    TempDir dir;
+    write_file(dir.file("class.csv"), c.csv);
+    std::vector<std::string> args = {"class.csv", "--date", "2027-01-02"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    ReportOutcome o = run_report(dir, args);
+    ASSERT_EQ(o.status, 0) << o.err;
+    const std::string page = read_file(dir.file("report.html"));
+    EXPECT_EQ(transcript_courses(page), c.courses);
+    // The bands' charts name the courses alike, and no other name is left.
+    const std::regex th("<th>([^<]*)</th>");
+    for (std::sregex_iterator i(c.courses.begin(), c.courses.end(), th), end; i != end; ++i)
+      EXPECT_NE(page.find("aria-label=\"" + (*i)[1].str() + "分数段\""), std::string::npos)
+          << (*i)[1];
+    for (const char* name : {"课程1", "语文"})
+      EXPECT_EQ(page.find(name) != std::string::npos, c.courses.find(name) != std::string::npos)
+          << name;
+    EXPECT_TRUE(OwnMarkupOnly(page));
   }
 }
 
@@ -318,7 +385,7 @@ TEST(ReportCsv, AnEarlierExamAsACsvFile) {
                           "<td>254</td><td>2</td><td>持平</td></tr>"),
             std::string::npos)
       << compared;
-  EXPECT_NE(compared.find("<p>本次没有: 104 赵六。</p>"), std::string::npos);
+  EXPECT_NE(compared.find("<p>本次没有：104 赵六。</p>"), std::string::npos);
 }
 
 // --- Score files refused --------------------------------------------------------

@@ -262,8 +262,8 @@ TEST(Page, TheComparisonShowsEachChangeTheListsAndTheScatter) {
   ASSERT_NE(a, std::string::npos) << rows;
   EXPECT_LT(d, b);
   EXPECT_LT(b, a);
-  EXPECT_NE(section.find("<p>本次新有: 5 e。</p>"), std::string::npos);
-  EXPECT_NE(section.find("<p>本次没有: 3 c。</p>"), std::string::npos);
+  EXPECT_NE(section.find("<p>本次新有：5 e。</p>"), std::string::npos);
+  EXPECT_NE(section.find("<p>本次没有：3 c。</p>"), std::string::npos);
   EXPECT_NE(section.find("<tr><td class=\"text\">课程1</td><td>75.0</td><td>68.8</td></tr>"),
             std::string::npos);
   const std::string chart = between(section, "aria-label=\"两次总分散点图\"", "</svg>");
@@ -275,3 +275,46 @@ TEST(Page, TheComparisonShowsEachChangeTheListsAndTheScatter) {
 }
 
 }  // namespace
+
+// The page's texts as a reader sees them: no style sheet, no markup, the
+// entities left as they are (none of them is punctuation).
+std::string shown_text(const std::string& page) {
+  std::string text = std::regex_replace(page, std::regex("<style>[^]*?</style>"), "");
+  return std::regex_replace(text, std::regex("<[^>]*>"), "\n");
+}
+
+// Whether `text` at `at` starts a Chinese character (any of U+3000 to U+9FFF,
+// the full-width forms U+FF00 to U+FFEF).
+bool chinese_at(const std::string& text, std::size_t at) {
+  if (at + 3 > text.size()) return false;
+  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+  return (b(0) >= 0xE3 && b(0) <= 0xE9) || (b(0) == 0xEF && b(1) >= 0xBC && b(1) <= 0xBF);
+}
+
+TEST(Page, ChineseSentencesTakeChinesePunctuation) {
+  // Every section and every note the page can have: slips, a comparison with
+  // students who joined and left, an odd score, a total that is no number.
+  TestList then_list({{1, "a", {90, 70}}, {2, "b", {80, 60}}, {9, "z", {70, 50}}});
+  const ClassSummary then = summarise({then_list.head, 3, 2});
+  PageOptions options;
+  options.title = "Class 3";
+  options.date = "2027年1月2日";
+  options.slips = true;
+  options.earlier = &then;
+  options.earlier_source = "mid.txt";
+  const std::string page = page_with(
+      {{1, "a", {85, 60}}, {2, "b", {95, 40}}, {3, "c", {-1, kInf}}, {4, "d", {100, -kInf}}}, 2,
+      options);
+  const std::string text = shown_text(page);
+  for (const char* part : {"本次新有", "每个点是", "按名次的变化排列", "上次考试的成绩文件"})
+    ASSERT_NE(text.find(part), std::string::npos) << part;
+  // An ASCII mark beside a Chinese character, spaces between allowed.
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (std::string_view(",;:()!?").find(text[at]) == std::string_view::npos) continue;
+    std::size_t before = at, after = at + 1;
+    while (before > 0 && text[before - 1] == ' ') --before;
+    while (after < text.size() && text[after] == ' ') ++after;
+    const bool beside = (before >= 3 && chinese_at(text, before - 3)) || chinese_at(text, after);
+    EXPECT_FALSE(beside) << text.substr(before >= 30 ? before - 30 : 0, 60);
+  }
+}
