@@ -24,11 +24,14 @@ constexpr std::string_view kHelp =
     "不带参数运行即显示菜单：输入功能序号后按回车，0 为退出。\n"
     "请在要存放 student.txt 的目录中运行，并把终端窗口拉宽到至少 102 列。\n"
     "\n"
-    "在 UTF-8 环境中，从文件或管道输入时，输入须为 UTF-8 文本，输出也是 UTF-8。\n"
+    "程序的文字和 student.txt 都是 GBK 编码。在 UTF-8 等其他编码的环境中，程序自己把\n"
+    "输出转换为该编码，把输入（键盘、文件或管道）转换为 GBK；GBK 无法表示的字符和无效\n"
+    "的字节读作“?”，标准错误上指出第一处在第几行。在 GBK 和 C 环境中原样输入输出。\n"
     "\n"
     "  -h, --help  显示本说明后退出\n"
     "  --version   显示版本号、版权和许可证后退出\n"
     "\n"
+    "成功时退出状态为0，启动时内存不足为1，用法错误为2。\n"
     "详细说明：man student（电子表格：man student-csv）\n";
 
 // As GNU programs print it: the name and version, the copyright, the licence.

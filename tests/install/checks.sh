@@ -52,11 +52,12 @@ student_check_command() {
   status=0
   LC_ALL=C.UTF-8 "$command" --help >"$work/help" 2>"$work/help.err" </dev/null || status=$?
   [ "$status" -eq 0 ] || fail "--help: exit status $status"
-  # Every option is listed, and the last line says where the manual is.
+  # Every option is listed, then the exit statuses, and the last line says where the manual is.
   grep -qF '用法：student [-h | --help | --version]' "$work/help" && grep -qF '102 列' "$work/help" &&
     grep -qE '^  -h, --help ' "$work/help" && grep -qE '^  --version ' "$work/help" &&
+    tail -n 2 "$work/help" | head -n 1 | grep -qF '成功时退出状态为0' &&
     tail -n 1 "$work/help" | grep -qF 'man student' ||
-    fail "--help does not give the usage, every option, the width and, last, the manual"
+    fail "--help does not give the usage, every option, the width, the exit statuses and, last, the manual"
   LC_ALL=C.UTF-8 "$command" -h </dev/null | cmp -s - "$work/help" || fail "-h is not the help"
   # In the C locale the help is the program's own bytes, GBK.
   LC_ALL=C "$command" --help </dev/null >"$work/help.c" || true
