@@ -2,32 +2,22 @@
 // The platform layer on POSIX systems: the standard streams' reads and
 // writes, the terminal, the close of a file and the GBK conversions by iconv.
 // Beside it: the signals (platform_signals_posix.cpp), the save by fsync and
-// rename (platform_save_posix.cpp) and where a path leads
-// (platform_path_posix.cpp).
-#include <dirent.h>
-#include <fcntl.h>
-#include <limits.h>
+// rename (platform_save_posix.cpp), where a path leads
+// (platform_path_posix.cpp) and the user's encoding on the standard streams
+// (platform_encoding_posix.cpp).
+#include <iconv.h>
+#include <langinfo.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#if __has_include(<sys/random.h>)
-#include <sys/random.h>  // getentropy, on some systems
-#endif
 
 #include <cerrno>
-#include <csignal>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <clocale>
 #include <ctime>
 
 #include "platform.h"
 #include "platform_shared.h"
-#include "platform_temporary.h"
 
 namespace {
 
@@ -128,11 +118,6 @@ bool platform_same_file(const char* a, const char* b) {
 
 // --- Text encodings --------------------------------------------------------------
 // Through iconv, which glibc and the other POSIX C libraries provide.
-
-#include <iconv.h>
-#include <langinfo.h>
-
-#include <clocale>
 
 namespace {
 

@@ -10,13 +10,9 @@
 // STUDENT_POSIX_PORTABLE leaves them out, as on a system without them: the
 // save then takes the named temporary file that a file system without unnamed
 // ones (vfat, some network mounts) makes it take, and renames it.
-#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/file.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #if __has_include(<sys/random.h>)

@@ -2,26 +2,11 @@
 // The signals that reach the program on its terminal (POSIX): an ending one
 // removes the save's temporary file and gives the terminal back, Ctrl-Z stops
 // the program with the terminal dressed as the screen prepared.
-#include <dirent.h>
-#include <fcntl.h>
-#include <limits.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/file.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
-#if __has_include(<sys/random.h>)
-#include <sys/random.h>  // getentropy, on some systems
-#endif
 
 #include <cerrno>
 #include <csignal>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
 
 #include "platform.h"
 #include "platform_posix.h"
