@@ -118,4 +118,3 @@ bool Writer::flush() {
   used = 0;
   return !failed;
 }
-

@@ -2,8 +2,8 @@
 // The platform layer: everything the program asks of the operating system,
 // a library of its own (student_platform) beneath the core.
 //
-// One implementation per system, platform_posix.cpp and platform_windows.cpp;
-// the build compiles one of them, with platform_shared.cpp, what both share
+// One implementation per system, the *_posix.cpp files and the *_windows.cpp
+// files; the build compiles one set, with platform_shared.cpp, what both share
 // (the table of the system calls of a save and a load, the bytes
 // the handlers write, the steps of a commit). No other file asks which system
 // it runs on. The layer knows descriptors and bytes, not the core's Writer:
@@ -15,6 +15,9 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+// The user's encoding on the standard streams and the GBK conversions.
+#include "platform_encoding.h"
 
 // --- The process ---------------------------------------------------------------
 
@@ -62,27 +65,6 @@ long platform_write(int fd, const char* data, std::size_t n);
 
 // platform_is_terminal: whether fd is a terminal (a console on Windows).
 bool platform_is_terminal(int fd);
-
-// --- The user's encoding -------------------------------------------------------
-// The program's texts are GBK. platform_speak_user_encoding: from now on the
-// standard streams speak the user's encoding: on POSIX, where the locale's
-// codeset (LC_CTYPE, from the environment) is neither of the GBK family nor
-// that of C/POSIX, platform_write converts what goes to standard output and
-// standard error from GBK, and platform_read what comes from standard input
-// into GBK, as they go (a character cut at a buffer's end waits for its
-// rest). A character GBK cannot hold, or bytes that are no character, are
-// read as "?", and standard error says once on which input line the first of
-// them was. Output that the codeset cannot hold shows as "?". The locale is
-// then C's again for everything else. Windows converts at the console
-// already: nothing to do. Cannot fail: without a converter the bytes pass as
-// they are, and standard error says so.
-void platform_speak_user_encoding();
-
-// platform_user_text: `gbk` as standard output shows it (converted where it
-// is, as it is otherwise), into out[0, size); how many bytes. For text a
-// handler writes later, which must not convert. Cannot fail (what does not
-// fit is cut).
-std::size_t platform_user_text(std::string_view gbk, char* out, std::size_t size);
 
 // platform_terminal_size: the size in rows and columns of the terminal
 // (console window) on standard output; false when it is none or its size is
@@ -269,23 +251,7 @@ struct PlatformSaveCalls {
 // platform_save_calls: the table itself. Cannot fail.
 PlatformSaveCalls& platform_save_calls();
 
-// --- Text encodings --------------------------------------------------------------
-// For the companion command student-csv, which turns score files into
-// spreadsheet files and back: names are GBK in the score file, UTF-8 or GBK in
-// a spreadsheet's CSV.
-
-// platform_utf8_to_gbk: `utf8` as GBK bytes in `gbk`. False, with `gbk`
-// unspecified, when the text is not UTF-8 or holds a character GBK cannot hold.
-bool platform_utf8_to_gbk(std::string_view utf8, std::string& gbk);
-
-// platform_gbk_to_utf8: `gbk` as UTF-8 in `utf8`. False, with `utf8`
-// unspecified, when the bytes are not GBK text.
-bool platform_gbk_to_utf8(std::string_view gbk, std::string& utf8);
-
-// platform_message_codeset: the character set messages to the user are to be
-// written in: the locale's (taken from the environment) on POSIX systems;
-// "CP936" on Windows, whose console the program writes GBK to. Cannot fail.
-std::string platform_message_codeset();
+// --- Binary output ---------------------------------------------------------------
 
 // platform_binary_output: fd writes the bytes it is given, no CR put before a
 // line feed (Windows text mode does that). Cannot fail.

@@ -4,11 +4,22 @@
 // of src/platform/ include it.
 #pragma once
 
+#include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <string_view>
 
 #include "platform.h"
+
+// retry_interrupted: the result of call(), called again for as long as it
+// fails (a negative result) with errno EINTR: a signal the program catches
+// came in before the call did anything. Async-signal-safe where call() is.
+template <class Call>
+auto retry_interrupted(Call call) {
+  auto r = call();
+  while (r < 0 && errno == EINTR) r = call();
+  return r;
+}
 
 // --- Given by each platform file -------------------------------------------------
 
