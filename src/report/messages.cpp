@@ -39,8 +39,8 @@ std::string usage_empty_course(std::string_view value) {
   return prefix(kReport) + "课程名称中有空的名称：" + in_quotes(value);
 }
 std::string usage_course_count(std::size_t given, int needed) {
-  return prefix(kReport) + "--courses 给出了 " + std::to_string(given) + " 门课程的名称，成绩文件有 " +
-         std::to_string(needed) + " 门课程";
+  return prefix(kReport) + "--courses 给出了 " + std::to_string(given) +
+         " 门课程的名称，成绩文件有 " + std::to_string(needed) + " 门课程";
 }
 std::string repeated_number_message(std::string_view file, std::int32_t num, std::size_t first,
                                     std::size_t second) {
@@ -53,7 +53,8 @@ std::string report_help_text() {
          "                      [--courses 名称] [--compare 成绩文件] [--slips]\n"
          "      student-report -h | --help | --version\n"
          "\n"
-         "把成绩文件（默认 student.txt，也可以是 CSV 文件）做成一页可以打印的班级成绩报告（HTML，默认 "
+         "把成绩文件（默认 student.txt，也可以是 CSV "
+         "文件）做成一页可以打印的班级成绩报告（HTML，默认 "
          "report.html）：\n"
          "概览、各课程的分数段（表和柱状图）、总分分布、按总分排名的成绩单。\n"
          "报告用任何浏览器打开，可直接打印在A4纸上；新报告完整写好后才替换旧报告。\n"

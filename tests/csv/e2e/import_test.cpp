@@ -402,8 +402,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"QuestionMarksInTheHeading", "??,??,??,??\n1,A,80,80\n",
                 "class.csv:1:1: 含有“?”，是电子表格无法用所选编码保存的字符：\"??\""
                 "（请在电子表格中另存为UTF-8）\n"},
-        BadCase{"DecimalCommasBesideDecimalPoints", "No,Name,C1,C2\n1,A,80.5,90\n2,B,\"85,5\",70\n",
-                "class.csv:3:3: 小数逗号与小数点混用：\"85,5\"（请统一用小数点，或改用分号分隔）\n"},
+        BadCase{
+            "DecimalCommasBesideDecimalPoints", "No,Name,C1,C2\n1,A,80.5,90\n2,B,\"85,5\",70\n",
+            "class.csv:3:3: 小数逗号与小数点混用：\"85,5\"（请统一用小数点，或改用分号分隔）\n"},
         BadCase{"TitleRowAboveTheHeading", "Class 3 midterm,,,,\nNo,Name,C1\n1,A,5\n",
                 "class.csv:1: 没有成绩列（标题行必须是文件的第一行，上面不能有表名等别的行）\n"},
         BadCase{"RemarksColumnTakenAsACourse", "No,Name,C1,Remarks\n1,A,80,left\n",
