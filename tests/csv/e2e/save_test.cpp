@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -44,7 +45,12 @@ class RefusesTheOutput : public ::testing::TestWithParam<OutputCase> {};
 // Nothing at the path is touched, nothing is left beside it.
 TEST_P(RefusesTheOutput, AndWritesNothing) {
   const OutputCase& c = GetParam();
-  if (csv_windows_build() && c.args[2] != "no/such/dir/x.csv")
+  // Only the missing folder means the same to wine; the rest need a FIFO, a
+  // device or a directory as Linux shows them. (Not every case has a third
+  // word: look for it, never index past the end.)
+  const bool missing_folder =
+      std::find(c.args.begin(), c.args.end(), "no/such/dir/x.csv") != c.args.end();
+  if (csv_windows_build() && !missing_folder)
     GTEST_SKIP() << "Windows build: wine shows FIFOs and devices as its own kinds of file";
   TempDir dir;
   write_file(dir.file("student.txt"), kOldScoreFile);
