@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -335,11 +336,16 @@ TEST(Encoding, CtrlZStopsAndFgContinuesInAUtf8Terminal) {
   const std::string dressed = save_title + colours + title;
   TerminalOptions terminal;
   terminal.locale = kUtf8;
-  Outcome o = run_on_terminal({{kMenuPrompt, "\x1a"},
-                               {start + reset + restore_title, "", SIGCONT},
-                               {start + reset + restore_title + dressed, "11\n"},
-                               {kMenuPrompt, "0\n"}},
-                              std::nullopt, true, terminal);
+  // Under a runner that does not stop the program for its own SIGTSTP
+  // (valgrind), only the order of the bytes can be asked.
+  std::vector<Keys> session = {{kMenuPrompt, "\x1a"}};
+  if (auto why = own_stop_unseen())
+    std::cout << "[   NOTE   ] the stop itself is not checked: " << *why << "\n";
+  else
+    session.push_back({start + reset + restore_title, "", SIGCONT});
+  session.push_back({start + reset + restore_title + dressed, "11\n"});
+  session.push_back({kMenuPrompt, "0\n"});
+  Outcome o = run_on_terminal(session, std::nullopt, true, terminal);
   EXPECT_EQ(o.signal, 0);
   EXPECT_EQ(o.status, 0);
   EXPECT_TRUE(SameBytes(o.out, start + reset + restore_title + dressed + clear + "\n\n\n" + title +
