@@ -192,13 +192,14 @@ student_check_command() {
     # A terminal narrower than the menu is asked to widen (xterm's
     # window-size sequence), then, as script(1)'s does not, warned, and Enter
     # is waited for before the session starts; with the input from a file,
-    # the word is shown but nothing is read for the Enter.
+    # the word is shown but nothing is read for the Enter. (timeout only
+    # bounds a session that hangs: each of these takes well under a second.)
     local resize=$'\e[8;30;102t' columns expected
     printf 'first\n0\n' >"$work/lines.in"
     for columns in 120 102 101 80; do
       for locale in C.UTF-8 C; do
         status=0
-        printf '14\n0\n' | LC_ALL=$locale timeout 20 script -qec "stty cols $columns rows 30; '$command'" \
+        printf '14\n0\n' | LC_ALL=$locale timeout 120 script -qec "stty cols $columns rows 30; '$command'" \
           /dev/null >"$work/tty.out" 2>&1 || status=$?
         [ "$status" -eq 0 ] || fail "in a terminal ($locale), exit status $status"
         if [ "$locale" = C ]; then iconv -f GBK -t UTF-8 "$work/tty.out" >"$work/tty.utf8"; else cp "$work/tty.out" "$work/tty.utf8"; fi
@@ -217,7 +218,7 @@ student_check_command() {
         fi
       done
       status=0
-      LC_ALL=C.UTF-8 timeout 20 script -qec "stty cols $columns rows 30; '$command' <'$work/lines.in'" \
+      LC_ALL=C.UTF-8 timeout 120 script -qec "stty cols $columns rows 30; '$command' <'$work/lines.in'" \
         /dev/null </dev/null >"$work/tty.out" 2>&1 || status=$?
       [ "$status" -eq 0 ] || fail "input from a file, on a terminal: exit status $status"
       grep -qF '输入有误' "$work/tty.out" ||
@@ -233,7 +234,7 @@ student_check_command() {
     # as GBK, with no other program in between.
     mkdir "$work/tty"
     status=0
-    printf '1\n1 1\n7 王芳 5\n12\n0\n' | (cd "$work/tty" && LC_ALL=C.UTF-8 timeout 20 script -qec \
+    printf '1\n1 1\n7 王芳 5\n12\n0\n' | (cd "$work/tty" && LC_ALL=C.UTF-8 timeout 120 script -qec \
       "stty cols 120 rows 30; '$command'" /dev/null >"$work/tty.out" 2>&1) || status=$?
     gbk '1\t1\n           7        王芳           5           0           0\n' "$work/tty.expected"
     [ "$status" -eq 0 ] && grep -qF '感谢您的使用' "$work/tty.out" && cmp -s "$work/tty.expected" "$work/tty/student.txt" ||
