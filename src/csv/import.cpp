@@ -95,10 +95,11 @@ struct Seen {
   // known).
   bool last_is_total = true;
   bool last_is_average = true;
-  // ...in a row where that says something: the total not just one score
-  // beside zeros, the average not of scores all alike.
-  bool total_told = false;
-  bool average_told = false;
+  // ...in rows where that says something: the total not just one score
+  // beside zeros, the average not of scores all alike. One such row may be
+  // chance (3, 71, 74); it takes two to tell a rule.
+  int total_told = 0;
+  int average_told = 0;
   // The course columns (by course) that have held a score in some row: a
   // column that never did may be no course at all (备注).
   std::vector<bool> held;
@@ -207,8 +208,8 @@ std::optional<Problem> take_row(const CsvRow& row, const Layout& layout, char de
       one_of_them = one_of_them || before == s.score[j];
       all_alike = all_alike && s.score[j] == s.score[0];
     }
-    seen.total_told = seen.total_told || (seen.last_is_total && !one_of_them);
-    seen.average_told = seen.average_told || (seen.last_is_average && !all_alike);
+    seen.total_told += seen.last_is_total && !one_of_them ? 1 : 0;
+    seen.average_told += seen.last_is_average && !all_alike ? 1 : 0;
   }
   return std::nullopt;
 }
@@ -277,8 +278,12 @@ std::optional<Problem> import_csv(CsvInput& in, std::optional<Encoding> encoding
     return Problem{Fault::no_records};
   // "85,5" beside "85.5" in one file: which is the decimal separator is not known.
   if (seen.decimal_comma && seen.decimal_point) return seen.decimal_comma;
+  // Only the file's last column: a course before the total and average
+  // columns (as export writes them) is a course, whatever its scores.
   if (!layout.heading.empty() && layout.courses.size() >= 3 &&
-      ((seen.last_is_total && seen.total_told) || (seen.last_is_average && seen.average_told))) {
+      layout.courses.back() + 1 == layout.heading.size() &&
+      ((seen.last_is_total && seen.total_told >= 2) ||
+       (seen.last_is_average && seen.average_told >= 2))) {
     const std::size_t c = layout.courses.back();
     return Problem{Fault::unknown_total, layout.line, static_cast<int>(c) + 1, layout.heading[c]};
   }

@@ -220,6 +220,17 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"FullWidthDigitsPointAndSigns", "１０１,A,９０,８５．５\n－７,B,＋６０,０\n",
                  "2\t2\n" + row({"101", "A", "90", "86", "176", "88"}) +
                      row({"-7", "B", "60", "0", "60", "30"})},
+        // A last course whose score happens to be the total of those before
+        // it is a course: in a class of one, where nothing tells chance from
+        // rule, and under columns of the total and the average, which export
+        // itself writes after the courses.
+        GoodCase{"OneStudentWhoseLastScoreIsTheOthersTotal", "No,Name,C1,C2,C3\n1,A,3,71,74\n",
+                 "1\t3\n" + row({"1", "A", "3", "71", "74", "148", "49"})},
+        GoodCase{
+            "ALastCourseLikeATotalBeforeTheTotalColumn",
+            "学号,姓名,课程1,课程2,课程3,总分,平均分\n1,A,3,71,74,148,49\n2,B,10,20,30,60,20\n",
+            "2\t3\n" + row({"1", "A", "3", "71", "74", "148", "49"}) +
+                row({"2", "B", "10", "20", "30", "60", "20"})},
         // The other words teachers put over a total or an average.
         GoodCase{"TotalsAndAveragesUnderTheirOtherWords",
                  "学号,姓名,语文,数学,合计,均分\n1,A,80,90,170,85\n",
