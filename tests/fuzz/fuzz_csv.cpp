@@ -65,10 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int line = 0;
   require(load_score_file("student.txt", loaded, line) == ScoreFileFault::none,
           "an imported class does not load");
-  for (Student* s = loaded.head; s != nullptr; s = s->next) {
-    s->sum = 0;
-    for (int j = 0; j < loaded.courses; ++j) s->sum += s->score[j];
-  }
+  // Choice 3's total is the core's one rule: a sum written out here again
+  // could add a NaN to a NaN in the other order, which keeps the other sign.
+  for (Student* s = loaded.head; s != nullptr; s = s->next)
+    s->sum = student_total(*s, loaded.courses);
   require(save_score_file("expected.txt", loaded.head, loaded.students, loaded.courses) ==
               ScoreFileFault::none,
           "a loaded class does not save");
