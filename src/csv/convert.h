@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "companion.h"  // Encoding
@@ -83,6 +84,25 @@ class StringInput : public CsvInput {
  private:
   std::string_view bytes_;
   std::size_t pos_ = 0;
+};
+
+// FileInput: a file read from its first byte for each pass of the import
+// (student-csv's input, and student-report's when it is given a CSV file).
+class FileInput : public CsvInput {
+ public:
+  explicit FileInput(std::string path) : path_(std::move(path)) {}
+  FileInput(const FileInput&) = delete;
+  FileInput& operator=(const FileInput&) = delete;
+  ~FileInput() override { close(); }
+  // open: false when the file cannot be opened (a directory, for one).
+  bool open();
+  long read(char* data, std::size_t n) override;
+  bool restart() override;
+
+ private:
+  void close();
+  std::string path_;
+  int fd_ = -1;
 };
 
 // Records: a class as a linked list of records held in blocks, so that a

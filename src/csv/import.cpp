@@ -15,6 +15,7 @@
 #include "convert.h"
 #include "core.h"
 #include "encoding.h"
+#include "platform.h"
 #include "table.h"
 
 namespace {
@@ -325,4 +326,23 @@ long StringInput::read(char* data, std::size_t n) {
 bool StringInput::restart() {
   pos_ = 0;
   return true;
+}
+
+bool FileInput::open() {
+  fd_ = platform_open_for_reading(path_.c_str());
+  return fd_ >= 0;
+}
+
+long FileInput::read(char* data, std::size_t n) {
+  return fd_ < 0 ? -1 : platform_read(fd_, data, n);
+}
+
+bool FileInput::restart() {
+  close();
+  return open();
+}
+
+void FileInput::close() {
+  if (fd_ >= 0) platform_close(fd_);
+  fd_ = -1;
 }

@@ -22,33 +22,6 @@ namespace {
 
 constexpr char kScoreFile[] = "student.txt";
 
-// A file read from its first byte for each pass of the import.
-class FileInput : public CsvInput {
- public:
-  explicit FileInput(std::string path) : path_(std::move(path)) {}
-  FileInput(const FileInput&) = delete;
-  FileInput& operator=(const FileInput&) = delete;
-  ~FileInput() override {
-    if (fd_ >= 0) platform_close(fd_);
-  }
-  // open: false when the file cannot be opened (a directory, for one).
-  bool open() {
-    fd_ = platform_open_for_reading(path_.c_str());
-    return fd_ >= 0;
-  }
-  long read(char* data, std::size_t n) override {
-    return fd_ < 0 ? -1 : platform_read(fd_, data, n);
-  }
-  bool restart() override {
-    if (fd_ >= 0) platform_close(fd_);
-    return open();
-  }
-
- private:
-  std::string path_;
-  int fd_ = -1;
-};
-
 // The CSV of the score file `file` saved at `path` as the program saves its
 // score file: a new file beside it, whole on disk before it takes the old
 // one's place; on any failure the old file stays and the new one is removed.

@@ -152,34 +152,6 @@ struct Loaded {
   }
 };
 
-// A CSV file read from its first byte for each pass of the import.
-class CsvFile : public CsvInput {
- public:
-  explicit CsvFile(const std::string& path) : path_(path) {}
-  CsvFile(const CsvFile&) = delete;
-  CsvFile& operator=(const CsvFile&) = delete;
-  ~CsvFile() override { close(); }
-  bool open() {
-    fd_ = platform_open_for_reading(path_.c_str());
-    return fd_ >= 0;
-  }
-  long read(char* data, std::size_t n) override {
-    return fd_ < 0 ? -1 : platform_read(fd_, data, n);
-  }
-  bool restart() override {
-    close();
-    return open();
-  }
-
- private:
-  void close() {
-    if (fd_ >= 0) platform_close(fd_);
-    fd_ = -1;
-  }
-  const std::string& path_;
-  int fd_ = -1;
-};
-
 // Whether `file` is to be read as CSV: its name ends in ".csv", in any case.
 bool is_csv(const std::string& file) {
   if (file.size() < 4) return false;
@@ -191,7 +163,7 @@ bool is_csv(const std::string& file) {
 // import: the CSV file `file` into `out` as student-csv's import reads it,
 // with its refusals; false, having said why, when it is refused.
 bool import(const std::string& file, Loaded& out) {
-  CsvFile in(file);
+  FileInput in(file);
   const bool opened = in.open();
   std::optional<Problem> p;
   if (opened) p = import_csv(in, std::nullopt, out.imported);
